@@ -1,0 +1,146 @@
+// COM core: GUIDs, IUnknown, IClassFactory, the Co* calls, BSTR, PROPVARIANT.
+// Interfaces have no virtual destructor: the vtable must hold exactly the
+// COM methods, in order, to match the platform's binary layout.
+#pragma once
+
+#include "standin/base.h"
+
+struct GUID {
+  uint32_t Data1;
+  uint16_t Data2;
+  uint16_t Data3;
+  uint8_t Data4[8];
+};
+typedef GUID IID;
+typedef GUID CLSID;
+typedef const GUID& REFGUID;
+typedef const IID& REFIID;
+typedef const CLSID& REFCLSID;
+
+inline bool IsEqualGUID(REFGUID a, REFGUID b) {
+  if (a.Data1 != b.Data1 || a.Data2 != b.Data2 || a.Data3 != b.Data3) return false;
+  for (int i = 0; i < 8; ++i) {
+    if (a.Data4[i] != b.Data4[i]) return false;
+  }
+  return true;
+}
+inline bool IsEqualIID(REFIID a, REFIID b) { return IsEqualGUID(a, b); }
+inline bool IsEqualCLSID(REFCLSID a, REFCLSID b) { return IsEqualGUID(a, b); }
+inline bool operator==(REFGUID a, REFGUID b) { return IsEqualGUID(a, b); }
+inline bool operator!=(REFGUID a, REFGUID b) { return !IsEqualGUID(a, b); }
+
+struct PROPERTYKEY {
+  GUID fmtid;
+  DWORD pid;
+};
+typedef const PROPERTYKEY& REFPROPERTYKEY;
+
+struct IUnknown {
+  virtual HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppvObject) = 0;
+  virtual ULONG STDMETHODCALLTYPE AddRef() = 0;
+  virtual ULONG STDMETHODCALLTYPE Release() = 0;
+};
+
+struct IClassFactory : IUnknown {
+  virtual HRESULT STDMETHODCALLTYPE CreateInstance(IUnknown* pUnkOuter, REFIID riid,
+                                                   void** ppvObject) = 0;
+  virtual HRESULT STDMETHODCALLTYPE LockServer(BOOL fLock) = 0;
+};
+
+extern "C" {
+VSN_STANDIN_API extern const IID IID_IUnknown;
+VSN_STANDIN_API extern const IID IID_IClassFactory;
+}
+
+typedef WCHAR OLECHAR;
+typedef OLECHAR* BSTR;
+
+enum VARENUM {
+  VT_EMPTY = 0,
+  VT_NULL = 1,
+  VT_I2 = 2,
+  VT_I4 = 3,
+  VT_R4 = 4,
+  VT_R8 = 5,
+  VT_BSTR = 8,
+  VT_ERROR = 10,
+  VT_BOOL = 11,
+  VT_UNKNOWN = 13,
+  VT_I1 = 16,
+  VT_UI1 = 17,
+  VT_UI2 = 18,
+  VT_UI4 = 19,
+  VT_I8 = 20,
+  VT_UI8 = 21,
+  VT_INT = 22,
+  VT_UINT = 23,
+  VT_LPSTR = 30,
+  VT_LPWSTR = 31,
+  VT_CLSID = 72,
+};
+
+// Only the members this system uses; the filler gives the union the size of
+// the platform's largest member (a counted array), so the struct is 24 bytes.
+struct PROPVARIANT {
+  VARTYPE vt;
+  WORD wReserved1;
+  WORD wReserved2;
+  WORD wReserved3;
+  union {
+    CHAR cVal;
+    UCHAR bVal;
+    SHORT iVal;
+    USHORT uiVal;
+    LONG lVal;
+    ULONG ulVal;
+    INT intVal;
+    UINT uintVal;
+    LONGLONG hVal;
+    ULONGLONG uhVal;
+    FLOAT fltVal;
+    DOUBLE dblVal;
+    VARIANT_BOOL boolVal;
+    SCODE scode;
+    LPSTR pszVal;
+    LPWSTR pwszVal;
+    CLSID* puuid;
+    IUnknown* punkVal;
+    BSTR bstrVal;
+    struct {
+      ULONG cElems;
+      void* pElems;
+    } standinCountedArray;
+  };
+};
+typedef const PROPVARIANT& REFPROPVARIANT;
+
+static_assert(sizeof(GUID) == 16 && sizeof(PROPERTYKEY) == 20);
+static_assert(sizeof(PROPVARIANT) == 24);
+
+inline void PropVariantInit(PROPVARIANT* pvar) { *pvar = PROPVARIANT{}; }
+
+#define COINIT_MULTITHREADED 0x0
+#define COINIT_APARTMENTTHREADED 0x2
+#define CLSCTX_INPROC_SERVER 0x1
+#define CLSCTX_LOCAL_SERVER 0x4
+#define REGCLS_SINGLEUSE 0
+#define REGCLS_MULTIPLEUSE 1
+
+extern "C" {
+VSN_STANDIN_API HRESULT WINAPI CoInitializeEx(LPVOID pvReserved, DWORD dwCoInit);
+VSN_STANDIN_API void WINAPI CoUninitialize(void);
+VSN_STANDIN_API HRESULT WINAPI CoCreateInstance(REFCLSID rclsid, IUnknown* pUnkOuter,
+                                                DWORD dwClsContext, REFIID riid, LPVOID* ppv);
+VSN_STANDIN_API HRESULT WINAPI CoRegisterClassObject(REFCLSID rclsid, IUnknown* pUnk,
+                                                     DWORD dwClsContext, DWORD flags,
+                                                     DWORD* lpdwRegister);
+VSN_STANDIN_API HRESULT WINAPI CoRevokeClassObject(DWORD dwRegister);
+VSN_STANDIN_API ULONG WINAPI CoAddRefServerProcess(void);
+VSN_STANDIN_API ULONG WINAPI CoReleaseServerProcess(void);
+VSN_STANDIN_API LPVOID WINAPI CoTaskMemAlloc(SIZE_T cb);
+VSN_STANDIN_API void WINAPI CoTaskMemFree(LPVOID pv);
+VSN_STANDIN_API HRESULT WINAPI PropVariantClear(PROPVARIANT* pvar);
+VSN_STANDIN_API BSTR WINAPI SysAllocString(const OLECHAR* psz);
+VSN_STANDIN_API void WINAPI SysFreeString(BSTR bstrString);
+VSN_STANDIN_API UINT WINAPI SysStringLen(BSTR pbstr);
+}

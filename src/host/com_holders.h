@@ -1,0 +1,101 @@
+// Owners of platform resources: a counted COM reference, a PROPVARIANT, a BSTR. Every exit
+// path releases what it holds by construction; nothing else in the library calls AddRef,
+// Release, PropVariantClear or SysFreeString by hand.
+#pragma once
+
+#include <cstddef>
+#include <utility>
+
+#include "vsn/platform.h"
+
+namespace vsn {
+
+template <typename T>
+class ComPtr {
+public:
+    ComPtr() noexcept = default;
+    ComPtr(std::nullptr_t) noexcept {}
+    // Takes a reference of its own on `pointer`.
+    explicit ComPtr(T* pointer) noexcept : pointer_(pointer) { AddRefHeld(); }
+    ComPtr(const ComPtr& other) noexcept : pointer_(other.pointer_) { AddRefHeld(); }
+    ComPtr(ComPtr&& other) noexcept : pointer_(std::exchange(other.pointer_, nullptr)) {}
+    ComPtr& operator=(const ComPtr& other) noexcept {
+        ComPtr(other).Swap(*this);
+        return *this;
+    }
+    ComPtr& operator=(ComPtr&& other) noexcept {
+        ComPtr(std::move(other)).Swap(*this);
+        return *this;
+    }
+    ~ComPtr() { Reset(); }
+
+    T* get() const noexcept { return pointer_; }
+    T* operator->() const noexcept { return pointer_; }
+    explicit operator bool() const noexcept { return pointer_ != nullptr; }
+
+    void Reset() noexcept {
+        if (T* held = std::exchange(pointer_, nullptr)) held->Release();
+    }
+
+    // For an out-parameter that hands over a reference: drops the one held first.
+    T** Put() noexcept {
+        Reset();
+        return &pointer_;
+    }
+    void** PutVoid() noexcept { return reinterpret_cast<void**>(Put()); }
+
+    void Swap(ComPtr& other) noexcept { std::swap(pointer_, other.pointer_); }
+
+private:
+    void AddRefHeld() noexcept {
+        if (pointer_ != nullptr) pointer_->AddRef();
+    }
+
+    T* pointer_ = nullptr;
+};
+
+// A PROPVARIANT that starts empty and is cleared with PropVariantClear when it goes.
+class PropVariant {
+public:
+    PropVariant() noexcept { PropVariantInit(&value_); }
+    PropVariant(const PropVariant&) = delete;
+    PropVariant& operator=(const PropVariant&) = delete;
+    ~PropVariant() {
+        if (value_.vt != VT_EMPTY) PropVariantClear(&value_);
+    }
+
+    const PROPVARIANT& get() const noexcept { return value_; }
+
+    // For an out-parameter: the value is emptied first if it holds anything.
+    PROPVARIANT* Put() noexcept {
+        if (value_.vt != VT_EMPTY) PropVariantClear(&value_);
+        return &value_;
+    }
+
+    void Clear() noexcept { PropVariantClear(&value_); }
+
+    // The string member, only when the value really is a VT_LPWSTR.
+    const WCHAR* WideStringOrNull() const noexcept { return value_.vt == VT_LPWSTR ? value_.pwszVal : nullptr; }
+
+private:
+    PROPVARIANT value_;
+};
+
+class Bstr {
+public:
+    Bstr() noexcept = default;
+    Bstr(const Bstr&) = delete;
+    Bstr& operator=(const Bstr&) = delete;
+    ~Bstr() { SysFreeString(text_); }
+
+    const WCHAR* get() const noexcept { return text_; }
+    BSTR* Put() noexcept {
+        SysFreeString(std::exchange(text_, nullptr));
+        return &text_;
+    }
+
+private:
+    BSTR text_ = nullptr;
+};
+
+}  // namespace vsn

@@ -1,0 +1,82 @@
+#include "host/sensor_event_handler.h"
+
+#include <new>
+
+#include "host/dummy_module.h"
+#include "host/sensor_ids.h"
+#include "log/log_line.h"
+#include "msg/sensor_msg.h"
+
+namespace vsn {
+
+CDummyModule& TheModule() noexcept {
+    static CDummyModule module;
+    return module;
+}
+
+HRESULT SensorEventHandler::Create(SensorEventHandler** place) noexcept {
+    if (place == nullptr) return E_POINTER;
+    *place = nullptr;
+    SensorEventHandler* handler = new (std::nothrow) SensorEventHandler();
+    if (handler == nullptr) return E_OUTOFMEMORY;
+    *place = handler;
+    return S_OK;
+}
+
+SensorEventHandler::SensorEventHandler() noexcept { TheModule().Lock(); }
+
+SensorEventHandler::~SensorEventHandler() { TheModule().Unlock(); }
+
+HRESULT STDMETHODCALLTYPE SensorEventHandler::QueryInterface(REFIID iid, void** place) {
+    if (place == nullptr) return E_POINTER;
+    if (iid == IID_IUnknownInterface || iid == IID_ISensorEvents) {
+        AddRef();
+        *place = static_cast<ISensorEvents*>(this);
+        return S_OK;
+    }
+    *place = nullptr;
+    return E_NOINTERFACE;
+}
+
+ULONG STDMETHODCALLTYPE SensorEventHandler::AddRef() { return refs_.fetch_add(1, std::memory_order_relaxed) + 1; }
+
+ULONG STDMETHODCALLTYPE SensorEventHandler::Release() {
+    const ULONG remaining = refs_.fetch_sub(1, std::memory_order_acq_rel) - 1;
+    if (remaining == 0) {
+        // The module stays locked while the object is torn down, as the COM object wrappers of
+        // the platform's class library do.
+        TheModule().Lock();
+        delete this;
+        TheModule().Unlock();
+    }
+    return remaining;
+}
+
+HRESULT STDMETHODCALLTYPE SensorEventHandler::OnStateChanged(ISensor* sensor, SensorState state) {
+    LogLine("%s(%p, %d)", "SensorEventHandler::OnStateChanged", sensor, state);
+    return S_OK;
+}
+
+HRESULT STDMETHODCALLTYPE SensorEventHandler::OnDataUpdated(ISensor*, ISensorDataReport* report) {
+    if (record_->handle != kAccelerometerHandle) return S_OK;
+    if (report == nullptr) {
+        LogLine("%s No data report", "SensorEventHandler::OnDataUpdated");
+        return S_OK;
+    }
+    ReadAccelerometerSample(*record_, report);
+    return S_OK;
+}
+
+HRESULT STDMETHODCALLTYPE SensorEventHandler::OnEvent(ISensor* sensor, REFGUID eventId,
+                                                      IPortableDeviceValues* eventData) {
+    const GUID eventCopy = eventId;
+    LogLine("%s(%p, %p, %p)", "SensorEventHandler::OnEvent", sensor, &eventCopy, eventData);
+    return S_OK;
+}
+
+HRESULT STDMETHODCALLTYPE SensorEventHandler::OnLeave(REFSENSOR_ID) {
+    LogLine("Sensor %d has disappeared", record_->handle);
+    return S_OK;
+}
+
+}  // namespace vsn

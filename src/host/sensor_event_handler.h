@@ -1,0 +1,49 @@
+// SensorEventHandler: the COM event sink of one SensorRecord, the library's only COM object.
+//
+// Threads: the platform calls the notifications on threads of its own, concurrently with host
+// calls and with each other; AddRef and Release may come from any thread. The count is atomic
+// and nothing else changes after creation, so no lock is taken. The record pointer is set
+// once by the creator before the sink is handed to anyone.
+#pragma once
+
+#include <atomic>
+
+#include "host/sensor_record.h"
+#include "vsn/platform.h"
+
+namespace vsn {
+
+class SensorEventHandler final : public ISensorEvents {
+public:
+    // E_POINTER without a place; E_OUTOFMEMORY (place null, no server reference) when memory
+    // is exhausted; otherwise S_OK with an object whose count is 0 and which holds one process
+    // server reference.
+    static HRESULT Create(SensorEventHandler** place) noexcept;
+
+    void SetRecord(SensorRecord* record) noexcept { record_ = record; }
+
+    // IUnknown: answers IUnknown and ISensorEvents, both with this object.
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** place) override;
+    ULONG STDMETHODCALLTYPE AddRef() override;
+    ULONG STDMETHODCALLTYPE Release() override;
+
+    // ISensorEvents: each returns S_OK, whatever happens.
+    HRESULT STDMETHODCALLTYPE OnStateChanged(ISensor* sensor, SensorState state) override;
+    HRESULT STDMETHODCALLTYPE OnDataUpdated(ISensor* sensor, ISensorDataReport* report) override;
+    HRESULT STDMETHODCALLTYPE OnEvent(ISensor* sensor, REFGUID eventId, IPortableDeviceValues* eventData) override;
+    HRESULT STDMETHODCALLTYPE OnLeave(REFSENSOR_ID sensorId) override;
+
+    virtual ~SensorEventHandler();
+
+private:
+    SensorEventHandler() noexcept;
+
+    std::atomic<ULONG> refs_{0};
+    SensorRecord* record_ = nullptr;  // not owned
+};
+
+// Reads x, y and z from `report`, applies DisplayOrientation and calls the record's sampleFn.
+// A failed read costs one log line and the sample.
+void ReadAccelerometerSample(const SensorRecord& record, ISensorDataReport* report) noexcept;
+
+}  // namespace vsn

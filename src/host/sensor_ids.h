@@ -1,0 +1,36 @@
+// The platform identifiers the library uses, defined here once for both builds (the SDK's
+// import libraries lack some, CLSID_SensorCollection among them).
+#pragma once
+
+#include "vsn/platform.h"
+
+namespace vsn {
+
+inline constexpr CLSID CLSID_SensorManager = {0x77A1C827, 0xFCD2, 0x4689, {0x89, 0x15, 0x9D, 0x61, 0x3C, 0xC5, 0xFA, 0x3E}};
+inline constexpr IID IID_ISensorManager = {0xBD77DB67, 0x45A8, 0x42DC, {0x8D, 0x00, 0x6D, 0xCF, 0x15, 0xF8, 0x37, 0x7A}};
+inline constexpr CLSID CLSID_SensorCollection = {0x79C43ADB, 0xA429, 0x469F, {0xAA, 0x39, 0x2F, 0x2B, 0x74, 0xB7, 0x59, 0x37}};
+inline constexpr IID IID_ISensorCollection = {0x23571E11, 0xE545, 0x4DD8, {0xA3, 0x37, 0xB8, 0x9B, 0xF4, 0x4B, 0x10, 0xDF}};
+inline constexpr CLSID CLSID_PortableDeviceValues = {0x0C15D503, 0xD017, 0x47CE, {0x90, 0x16, 0x7B, 0x3F, 0x97, 0x87, 0x21, 0xCC}};
+inline constexpr IID IID_IPortableDeviceValues = {0x6848F6F2, 0x3155, 0x4F86, {0xB6, 0xF5, 0x26, 0x3E, 0xEE, 0xAB, 0x31, 0x43}};
+inline constexpr IID IID_ISensorEvents = {0x5D8DCC91, 0x4641, 0x47E7, {0xB7, 0xC3, 0xB7, 0x4F, 0x48, 0xA6, 0xC3, 0x91}};
+inline constexpr IID IID_IUnknownInterface = {0x00000000, 0x0000, 0x0000, {0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
+
+inline constexpr GUID SENSOR_TYPE_ACCELEROMETER_3D = {0xC2FB0F5F, 0xE2D2, 0x4C78, {0xBC, 0xD0, 0x35, 0x2A, 0x95, 0x82, 0x81, 0x9D}};
+inline constexpr GUID SENSOR_EVENT_DATA_UPDATED = {0x2ED0F2A4, 0x0087, 0x41D3, {0x87, 0xDB, 0x67, 0x73, 0x37, 0x0B, 0x3C, 0x88}};
+
+inline constexpr GUID kSensorPropertyFormat = {0x7F8383EC, 0xD3EC, 0x495C, {0xA8, 0xCF, 0xB8, 0xBB, 0xE8, 0x5C, 0x29, 0x20}};
+inline constexpr PROPERTYKEY SENSOR_PROPERTY_MANUFACTURER = {kSensorPropertyFormat, 6};          // VT_LPWSTR
+inline constexpr PROPERTYKEY SENSOR_PROPERTY_MODEL = {kSensorPropertyFormat, 7};                 // VT_LPWSTR
+inline constexpr PROPERTYKEY SENSOR_PROPERTY_MIN_REPORT_INTERVAL = {kSensorPropertyFormat, 12};  // VT_UI4, ms
+inline constexpr PROPERTYKEY SENSOR_PROPERTY_CURRENT_REPORT_INTERVAL = {kSensorPropertyFormat, 13};  // VT_UI4, ms
+
+inline constexpr GUID kSensorDataFormat = {0x3F8A69A2, 0x07C5, 0x4E48, {0xA9, 0x65, 0xCD, 0x79, 0x7A, 0xAB, 0x56, 0xD5}};
+inline constexpr PROPERTYKEY SENSOR_DATA_TYPE_ACCELERATION_X_G = {kSensorDataFormat, 2};  // VT_R8, g
+inline constexpr PROPERTYKEY SENSOR_DATA_TYPE_ACCELERATION_Y_G = {kSensorDataFormat, 3};
+inline constexpr PROPERTYKEY SENSOR_DATA_TYPE_ACCELERATION_Z_G = {kSensorDataFormat, 4};
+
+inline bool SameKey(const PROPERTYKEY& a, const PROPERTYKEY& b) noexcept {
+    return a.pid == b.pid && a.fmtid == b.fmtid;
+}
+
+}  // namespace vsn

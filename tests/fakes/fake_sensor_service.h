@@ -1,0 +1,338 @@
+// One fake sensor service for every test: a manager, collections, sensors, data reports and
+// value sets that behave like the platform's (they AddRef what they hand out, copy what they
+// return in a PROPVARIANT, hold an attached sink) and are reached by the library through its
+// own CoCreateInstance, via class objects registered with CoRegisterClassObject.
+//
+// Every fake keeps a live reference count and writes each call it receives to TheJournal(),
+// as "<object>.<Method>(<arguments>)". A Script decides each call's HRESULT: by call text
+// (every time, or only the nth time), or by position among all calls of the run.
+//
+// The service owns every fake, so a count that drops below where it started shows a release
+// too many instead of a crash, and a count left above shows a reference the library forgot.
+#pragma once
+
+#include <atomic>
+#include <deque>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "host/com_holders.h"
+#include "host/sensor_ids.h"
+#include "support/journal.h"
+#include "vsn/platform.h"
+
+namespace vsn::testing {
+
+using WideString = std::basic_string<WCHAR>;
+
+// Interfaces the library never asks for by identifier, known only to the fakes.
+inline constexpr IID IID_ISensorInterface = {0x5FA08F80, 0x2657, 0x458E, {0xAF, 0x75, 0x46, 0xF7, 0x3F, 0xA6, 0xAC, 0x5C}};
+inline constexpr IID IID_ISensorDataReportInterface = {0x0AB9DF9B, 0xC4B5, 0x4796, {0x88, 0x98, 0x04, 0x70, 0x70, 0x6A, 0x2E, 0x1D}};
+inline constexpr IID IID_IClassFactoryInterface = {0x00000001, 0x0000, 0x0000, {0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
+
+class Script {
+public:
+    // `call` fails with `status` every time, or only on its nth occurrence (from 1).
+    void Fail(std::string call, HRESULT status, int nth = 0);
+    // The call at this position among all scripted calls of the run (from 0) fails.
+    void FailCallNumber(int position, HRESULT status);
+    void Reset();
+
+    // Journals the call and returns its scripted result (S_OK unless scripted).
+    HRESULT Record(const std::string& call);
+
+private:
+    struct Rule {
+        std::string call;
+        HRESULT status;
+        int nth;
+    };
+    std::mutex mutex_;
+    std::vector<Rule> rules_;
+    std::map<std::string, int> seen_;
+    int position_ = 0;
+    int failPosition_ = -1;
+    HRESULT failPositionStatus_ = S_OK;
+};
+
+class FakeSensorService;
+
+// A counted COM object that never deletes itself: the service owns it.
+template <typename Interface>
+class FakeObject : public Interface {
+public:
+    FakeObject(FakeSensorService& service, std::string name, const IID& iid)
+        : service_(service), name_(std::move(name)), iid_(iid) {}
+    virtual ~FakeObject() = default;
+
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** place) override {
+        if (place == nullptr) return E_POINTER;
+        if (iid == IID_IUnknownInterface || iid == iid_) {
+            AddRef();
+            *place = static_cast<Interface*>(this);
+            return S_OK;
+        }
+        *place = nullptr;
+        return E_NOINTERFACE;
+    }
+    ULONG STDMETHODCALLTYPE AddRef() override { return static_cast<ULONG>(++refs_); }
+    ULONG STDMETHODCALLTYPE Release() override {
+        const long remaining = --refs_;
+        if (remaining < 0) overReleased_ = true;
+        if (remaining == 0) OnFinalRelease();
+        return static_cast<ULONG>(remaining < 0 ? 0 : remaining);
+    }
+
+    const std::string& name() const { return name_; }
+    long refs() const { return refs_; }
+    bool overReleased() const { return overReleased_; }
+
+protected:
+    // What a real object frees when its last reference goes.
+    virtual void OnFinalRelease() {}
+    HRESULT Record(const std::string& call);
+
+    FakeSensorService& service_;
+
+private:
+    std::string name_;
+    IID iid_;
+    std::atomic<long> refs_{0};
+    std::atomic<bool> overReleased_{false};
+};
+
+struct SensorSpec {
+    WideString name = VSN_WIDE("Fake Accelerometer");
+    std::optional<WideString> manufacturer = WideString(VSN_WIDE("Vexa Labs"));
+    std::optional<WideString> model = WideString(VSN_WIDE("VX-3"));
+    VARTYPE stringType = VT_LPWSTR;  // the tag the two strings come with
+    // GetState answers these in turn; the last one repeats.
+    std::vector<SensorState> states = {SENSOR_STATE_READY};
+    ULONG minReportInterval = 16;
+};
+
+class FakeDataReport final : public FakeObject<ISensorDataReport> {
+public:
+    FakeDataReport(FakeSensorService& service, std::string name, double x, double y, double z, bool journaled);
+
+    HRESULT STDMETHODCALLTYPE GetTimestamp(SYSTEMTIME* timestamp) override;
+    HRESULT STDMETHODCALLTYPE GetSensorValue(REFPROPERTYKEY key, PROPVARIANT* value) override;
+    HRESULT STDMETHODCALLTYPE GetSensorValues(IPortableDeviceKeyCollection* keys, IPortableDeviceValues** values) override;
+
+private:
+    double g_[3];
+    bool journaled_;
+};
+
+class FakeSensor final : public FakeObject<ISensor> {
+public:
+    FakeSensor(FakeSensorService& service, std::string name, SensorSpec spec);
+
+    // Deliveries to the attached sink, as the platform makes them on its own threads.
+    void DeliverData(ISensorDataReport* report);
+    void DeliverStateChanged(SensorState state);
+    void DeliverEvent(REFGUID eventId);
+    void DeliverLeave();
+
+    ISensorEvents* sink() const;
+    ULONG reportInterval() const { return reportInterval_; }
+    bool interestDeclared() const { return interestDeclared_; }
+
+    HRESULT STDMETHODCALLTYPE GetID(SENSOR_ID* id) override;
+    HRESULT STDMETHODCALLTYPE GetCategory(SENSOR_CATEGORY_ID* category) override;
+    HRESULT STDMETHODCALLTYPE GetType(SENSOR_TYPE_ID* type) override;
+    HRESULT STDMETHODCALLTYPE GetFriendlyName(BSTR* name) override;
+    HRESULT STDMETHODCALLTYPE GetProperty(REFPROPERTYKEY key, PROPVARIANT* value) override;
+    HRESULT STDMETHODCALLTYPE GetProperties(IPortableDeviceKeyCollection* keys, IPortableDeviceValues** values) override;
+    HRESULT STDMETHODCALLTYPE GetSupportedDataFields(IPortableDeviceKeyCollection** fields) override;
+    HRESULT STDMETHODCALLTYPE SetProperties(IPortableDeviceValues* values, IPortableDeviceValues** results) override;
+    HRESULT STDMETHODCALLTYPE SupportsDataField(REFPROPERTYKEY key, VARIANT_BOOL* supported) override;
+    HRESULT STDMETHODCALLTYPE GetState(SensorState* state) override;
+    HRESULT STDMETHODCALLTYPE GetData(ISensorDataReport** report) override;
+    HRESULT STDMETHODCALLTYPE SupportsEvent(REFGUID eventId, VARIANT_BOOL* supported) override;
+    HRESULT STDMETHODCALLTYPE GetEventInterest(GUID** values, ULONG* count) override;
+    HRESULT STDMETHODCALLTYPE SetEventInterest(GUID* values, ULONG count) override;
+    HRESULT STDMETHODCALLTYPE SetEventSink(ISensorEvents* sink) override;
+
+protected:
+    void OnFinalRelease() override {}
+
+private:
+    ComPtr<ISensorEvents> CurrentSink() const;
+
+    SensorSpec spec_;
+    std::size_t stateReads_ = 0;
+    mutable std::mutex sinkMutex_;
+    ComPtr<ISensorEvents> sink_;
+    std::atomic<ULONG> reportInterval_{0};
+    bool interestDeclared_ = false;
+};
+
+class FakeSensorCollection final : public FakeObject<ISensorCollection> {
+public:
+    FakeSensorCollection(FakeSensorService& service, std::string name);
+
+    // The scenario's sensors, held by the service rather than by a reference.
+    void Offer(FakeSensor* sensor) { offered_.push_back(sensor); }
+    const std::vector<ComPtr<ISensor>>& added() const { return added_; }
+
+    HRESULT STDMETHODCALLTYPE GetAt(ULONG index, ISensor** sensor) override;
+    HRESULT STDMETHODCALLTYPE GetCount(ULONG* count) override;
+    HRESULT STDMETHODCALLTYPE Add(ISensor* sensor) override;
+    HRESULT STDMETHODCALLTYPE Remove(ISensor* sensor) override;
+    HRESULT STDMETHODCALLTYPE RemoveByID(REFSENSOR_ID id) override;
+    HRESULT STDMETHODCALLTYPE Clear() override;
+
+protected:
+    void OnFinalRelease() override { added_.clear(); }
+
+private:
+    std::vector<FakeSensor*> offered_;
+    std::vector<ComPtr<ISensor>> added_;  // what Add put in: a real collection holds references
+};
+
+class FakeSensorManager final : public FakeObject<ISensorManager> {
+public:
+    explicit FakeSensorManager(FakeSensorService& service);
+
+    HRESULT STDMETHODCALLTYPE GetSensorsByCategory(REFSENSOR_CATEGORY_ID category, ISensorCollection** sensors) override;
+    HRESULT STDMETHODCALLTYPE GetSensorsByType(REFSENSOR_TYPE_ID type, ISensorCollection** sensors) override;
+    HRESULT STDMETHODCALLTYPE GetSensorByID(REFSENSOR_ID id, ISensor** sensor) override;
+    HRESULT STDMETHODCALLTYPE SetEventSink(ISensorManagerEvents* sink) override;
+    HRESULT STDMETHODCALLTYPE RequestPermissions(HWND parent, ISensorCollection* sensors, BOOL modal) override;
+};
+
+class FakeValues final : public FakeObject<IPortableDeviceValues> {
+public:
+    FakeValues(FakeSensorService& service, std::string name);
+
+    std::optional<ULONG> reportInterval() const { return reportInterval_; }
+
+    HRESULT STDMETHODCALLTYPE GetCount(DWORD* count) override;
+    HRESULT STDMETHODCALLTYPE GetAt(const DWORD index, PROPERTYKEY* key, PROPVARIANT* value) override;
+    HRESULT STDMETHODCALLTYPE SetValue(REFPROPERTYKEY key, const PROPVARIANT* value) override;
+    HRESULT STDMETHODCALLTYPE GetValue(REFPROPERTYKEY key, PROPVARIANT* value) override;
+    HRESULT STDMETHODCALLTYPE SetStringValue(REFPROPERTYKEY key, LPCWSTR value) override;
+    HRESULT STDMETHODCALLTYPE GetStringValue(REFPROPERTYKEY key, LPWSTR* value) override;
+    HRESULT STDMETHODCALLTYPE SetUnsignedIntegerValue(REFPROPERTYKEY key, const ULONG value) override;
+    HRESULT STDMETHODCALLTYPE GetUnsignedIntegerValue(REFPROPERTYKEY key, ULONG* value) override;
+    HRESULT STDMETHODCALLTYPE SetSignedIntegerValue(REFPROPERTYKEY key, const LONG value) override;
+    HRESULT STDMETHODCALLTYPE GetSignedIntegerValue(REFPROPERTYKEY key, LONG* value) override;
+    HRESULT STDMETHODCALLTYPE SetUnsignedLargeIntegerValue(REFPROPERTYKEY key, const ULONGLONG value) override;
+    HRESULT STDMETHODCALLTYPE GetUnsignedLargeIntegerValue(REFPROPERTYKEY key, ULONGLONG* value) override;
+    HRESULT STDMETHODCALLTYPE SetSignedLargeIntegerValue(REFPROPERTYKEY key, const LONGLONG value) override;
+    HRESULT STDMETHODCALLTYPE GetSignedLargeIntegerValue(REFPROPERTYKEY key, LONGLONG* value) override;
+    HRESULT STDMETHODCALLTYPE SetFloatValue(REFPROPERTYKEY key, const FLOAT value) override;
+    HRESULT STDMETHODCALLTYPE GetFloatValue(REFPROPERTYKEY key, FLOAT* value) override;
+    HRESULT STDMETHODCALLTYPE SetErrorValue(REFPROPERTYKEY key, const HRESULT value) override;
+    HRESULT STDMETHODCALLTYPE GetErrorValue(REFPROPERTYKEY key, HRESULT* value) override;
+    HRESULT STDMETHODCALLTYPE SetKeyValue(REFPROPERTYKEY key, REFPROPERTYKEY value) override;
+    HRESULT STDMETHODCALLTYPE GetKeyValue(REFPROPERTYKEY key, PROPERTYKEY* value) override;
+    HRESULT STDMETHODCALLTYPE SetBoolValue(REFPROPERTYKEY key, const BOOL value) override;
+    HRESULT STDMETHODCALLTYPE GetBoolValue(REFPROPERTYKEY key, BOOL* value) override;
+    HRESULT STDMETHODCALLTYPE SetIUnknownValue(REFPROPERTYKEY key, IUnknown* value) override;
+    HRESULT STDMETHODCALLTYPE GetIUnknownValue(REFPROPERTYKEY key, IUnknown** value) override;
+    HRESULT STDMETHODCALLTYPE SetGuidValue(REFPROPERTYKEY key, REFGUID value) override;
+    HRESULT STDMETHODCALLTYPE GetGuidValue(REFPROPERTYKEY key, GUID* value) override;
+    HRESULT STDMETHODCALLTYPE SetBufferValue(REFPROPERTYKEY key, BYTE* value, DWORD size) override;
+    HRESULT STDMETHODCALLTYPE GetBufferValue(REFPROPERTYKEY key, BYTE** value, DWORD* size) override;
+    HRESULT STDMETHODCALLTYPE SetIPortableDeviceValuesValue(REFPROPERTYKEY key, IPortableDeviceValues* value) override;
+    HRESULT STDMETHODCALLTYPE GetIPortableDeviceValuesValue(REFPROPERTYKEY key, IPortableDeviceValues** value) override;
+    HRESULT STDMETHODCALLTYPE SetIPortableDevicePropVariantCollectionValue(
+        REFPROPERTYKEY key, IPortableDevicePropVariantCollection* value) override;
+    HRESULT STDMETHODCALLTYPE GetIPortableDevicePropVariantCollectionValue(
+        REFPROPERTYKEY key, IPortableDevicePropVariantCollection** value) override;
+    HRESULT STDMETHODCALLTYPE SetIPortableDeviceKeyCollectionValue(REFPROPERTYKEY key,
+                                                                   IPortableDeviceKeyCollection* value) override;
+    HRESULT STDMETHODCALLTYPE GetIPortableDeviceKeyCollectionValue(REFPROPERTYKEY key,
+                                                                   IPortableDeviceKeyCollection** value) override;
+    HRESULT STDMETHODCALLTYPE SetIPortableDeviceValuesCollectionValue(REFPROPERTYKEY key,
+                                                                      IPortableDeviceValuesCollection* value) override;
+    HRESULT STDMETHODCALLTYPE GetIPortableDeviceValuesCollectionValue(REFPROPERTYKEY key,
+                                                                      IPortableDeviceValuesCollection** value) override;
+    HRESULT STDMETHODCALLTYPE RemoveValue(REFPROPERTYKEY key) override;
+    HRESULT STDMETHODCALLTYPE CopyValuesFromPropertyStore(IPropertyStore* store) override;
+    HRESULT STDMETHODCALLTYPE CopyValuesToPropertyStore(IPropertyStore* store) override;
+    HRESULT STDMETHODCALLTYPE Clear() override;
+
+private:
+    std::optional<ULONG> reportInterval_;
+};
+
+// A class object for one CLSID; CreateInstance is journaled as "CoCreateInstance(<Class>)".
+class FakeClassFactory final : public FakeObject<IClassFactory> {
+public:
+    FakeClassFactory(FakeSensorService& service, std::string className, const CLSID& clsid);
+    ~FakeClassFactory() override;
+
+    HRESULT STDMETHODCALLTYPE CreateInstance(IUnknown* outer, REFIID iid, void** place) override;
+    HRESULT STDMETHODCALLTYPE LockServer(BOOL lock) override;
+
+private:
+    std::string className_;
+    CLSID clsid_;
+    DWORD cookie_ = 0;
+};
+
+class FakeSensorService {
+public:
+    // Registers the class objects; the calling thread must have joined COM.
+    FakeSensorService();
+    ~FakeSensorService();
+    FakeSensorService(const FakeSensorService&) = delete;
+    FakeSensorService& operator=(const FakeSensorService&) = delete;
+
+    // Sensors are named sensor1, sensor2, ... in the order they are added, and offered by the
+    // collection that GetSensorsByType returns in that order.
+    FakeSensor& AddSensor(SensorSpec spec = {});
+    // A data report; unjournaled ones serve load and concurrency tests.
+    FakeDataReport& MakeReport(double x, double y, double z, bool journaled = true);
+
+    Script& script() { return script_; }
+    FakeSensorManager& manager() { return *manager_; }
+    FakeSensorCollection& collection() { return *collection_; }
+    FakeSensor& sensor(std::size_t index) { return *sensors_.at(index); }
+    // The value sets and permission collections the library created, in order.
+    const std::deque<std::unique_ptr<FakeValues>>& createdValues() const { return values_; }
+    const std::deque<std::unique_ptr<FakeSensorCollection>>& createdCollections() const { return createdCollections_; }
+
+    // Every fake's name and current count, for balance checks.
+    std::map<std::string, long> Counts() const;
+    // Names of fakes that were released more often than referenced.
+    std::vector<std::string> OverReleased() const;
+
+    // Used by the fakes.
+    HRESULT Record(const std::string& call) { return script_.Record(call); }
+    FakeValues& NewValues(const char* prefix);
+    FakeSensorCollection& NewCollection();
+
+private:
+    template <typename Visit>
+    void ForEachFake(Visit visit) const;
+
+    Script script_;
+    std::unique_ptr<FakeSensorManager> manager_;
+    std::unique_ptr<FakeSensorCollection> collection_;
+    std::deque<std::unique_ptr<FakeSensor>> sensors_;
+    std::deque<std::unique_ptr<FakeDataReport>> reports_;
+    mutable std::mutex createdMutex_;
+    std::deque<std::unique_ptr<FakeValues>> values_;
+    std::deque<std::unique_ptr<FakeSensorCollection>> createdCollections_;
+    int valueSets_ = 0;
+    int resultSets_ = 0;
+    std::deque<std::unique_ptr<FakeClassFactory>> factories_;
+};
+
+template <typename Interface>
+HRESULT FakeObject<Interface>::Record(const std::string& call) {
+    return service_.Record(name_ + "." + call);
+}
+
+// Short names of the keys the library uses, for journal entries.
+std::string KeyName(const PROPERTYKEY& key);
+
+}  // namespace vsn::testing
