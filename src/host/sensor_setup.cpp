@@ -1,3 +1,4 @@
+#include <cstring>
 #include <new>
 
 #include "host/host_operations.h"
@@ -23,6 +24,20 @@ HRESULT AttachNewHandler(SensorRecord& record) {
     status = handler->QueryInterface(IID_ISensorEvents, record.sink.PutVoid());  // count 2
     handler.Reset();  // count 1, or 0 and gone when the query failed
     if (FAILED(status)) LogLine("Cannot query ISensorEvents interface: %s", HResultText(status));
+    return status;
+}
+
+// The state as a number: a platform may answer a value that SensorState does not name, and
+// such a value is not a valid enumerator to load.
+HRESULT ReadState(ISensor* sensor, std::int32_t& state) {
+    SensorState reading = SENSOR_STATE_ERROR;
+    const HRESULT status = sensor->GetState(&reading);
+    if (FAILED(status)) {
+        LogLine("Cannot get sensor state: %s", HResultText(status));
+        return status;
+    }
+    static_assert(sizeof reading == sizeof state);
+    std::memcpy(&state, &reading, sizeof state);
     return status;
 }
 
@@ -115,19 +130,11 @@ std::int32_t ConfigureSensor(SensorRecord& record) {
         return 0;
     }
 
-    SensorState state = SENSOR_STATE_ERROR;
-    status = sensor->GetState(&state);
-    if (FAILED(status)) {
-        LogLine("Cannot get sensor state: %s", HResultText(status));
-        return 0;
-    }
+    std::int32_t state = 0;
+    if (FAILED(ReadState(sensor, state))) return 0;
     if (state == SENSOR_STATE_ACCESS_DENIED) {
         if (RequestSensorPermission(record.sensor) == 0) return 0;
-        status = sensor->GetState(&state);
-        if (FAILED(status)) {
-            LogLine("Cannot get sensor state: %s", HResultText(status));
-            return 0;
-        }
+        if (FAILED(ReadState(sensor, state))) return 0;
     }
     if (state != SENSOR_STATE_READY && state != SENSOR_STATE_INITIALIZING) {
         LogLine("Sensor is not ready for use: %d", state);

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 #include <type_traits>
 
@@ -111,7 +112,12 @@ Arg MakeArg(const T& value) noexcept {
     constexpr ArgKind kind = KindOf<T>();
     if constexpr (kind == ArgKind::Narrow) return {kind, 0, NarrowText(value)};
     else if constexpr (kind == ArgKind::Wide) return {kind, 0, value};
-    else if constexpr (kind == ArgKind::Int32) return {kind, static_cast<std::uint32_t>(value), nullptr};
+    else if constexpr (kind == ArgKind::Int32 && std::is_enum_v<T>) {
+        // Read as bits: a platform may pass a number the enumeration does not name.
+        std::uint32_t bits;
+        std::memcpy(&bits, &value, sizeof bits);
+        return {kind, bits, nullptr};
+    } else if constexpr (kind == ArgKind::Int32) return {kind, static_cast<std::uint32_t>(value), nullptr};
     else return {kind, 0, static_cast<const void*>(value)};
 }
 

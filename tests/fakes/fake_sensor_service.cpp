@@ -180,7 +180,7 @@ HRESULT STDMETHODCALLTYPE FakeSensor::GetState(SensorState* state) {
     if (FAILED(status)) return status;
     const std::size_t at = stateReads_ < spec_.states.size() ? stateReads_ : spec_.states.size() - 1;
     ++stateReads_;
-    *state = spec_.states[at];
+    std::memcpy(state, &spec_.states[at], sizeof *state);
     return status;
 }
 

@@ -110,8 +110,9 @@ struct SensorSpec {
     std::optional<WideString> manufacturer = WideString(VSN_WIDE("Vexa Labs"));
     std::optional<WideString> model = WideString(VSN_WIDE("VX-3"));
     VARTYPE stringType = VT_LPWSTR;  // the tag the two strings come with
-    // GetState answers these in turn; the last one repeats.
-    std::vector<SensorState> states = {SENSOR_STATE_READY};
+    // GetState answers these in turn; the last one repeats. Numbers, since a platform may
+    // answer one that SensorState does not name.
+    std::vector<std::int32_t> states = {SENSOR_STATE_READY};
     ULONG minReportInterval = 16;
 };
 

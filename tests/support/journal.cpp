@@ -1,5 +1,7 @@
 #include "support/journal.h"
 
+#include <cctype>
+
 namespace vsn::testing {
 
 void Journal::AddCall(std::string call) {
@@ -44,5 +46,24 @@ Journal& TheJournal() {
 }
 
 void JournalLogCallback(const char* line) { TheJournal().AddLine(line); }
+
+std::vector<std::string> MaskPointers(std::vector<std::string> lines) {
+    for (std::string& line : lines) {
+        std::size_t run = 0;
+        for (std::size_t i = 0; i <= line.size(); ++i) {
+            const unsigned char c = i < line.size() ? static_cast<unsigned char>(line[i]) : 0;
+            if (std::isdigit(c) || (c >= 'A' && c <= 'F')) {
+                ++run;
+                continue;
+            }
+            if (run == 16) {
+                line.replace(i - 16, 16, "<p>");
+                i = i - 16 + 3;
+            }
+            run = 0;
+        }
+    }
+    return lines;
+}
 
 }  // namespace vsn::testing

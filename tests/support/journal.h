@@ -38,4 +38,7 @@ Journal& TheJournal();
 // A LogCallback that appends each line to TheJournal().
 void JournalLogCallback(const char* line);
 
+// Each run of exactly 16 upper-case hexadecimal digits (a "%p") becomes "<p>".
+std::vector<std::string> MaskPointers(std::vector<std::string> lines);
+
 }  // namespace vsn::testing

@@ -1,0 +1,90 @@
+// HostInit, HostSetOrientation and the SensorRegistry, through the fake sensor service.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "fakes/host_fixture.h"
+#include "host/host_operations.h"
+#include "host/host_state.h"
+#include "support/journal.h"
+
+namespace vsn {
+namespace {
+
+using ::testing::ElementsAre;
+using testing::HostTest;
+using testing::TheJournal;
+
+TEST(HostSetOrientation, StoresZeroToThreeAndZeroForAnythingElse) {
+    const struct {
+        std::uint32_t given;
+        std::uint32_t stored;
+    } cases[] = {{0, 0}, {1, 1}, {2, 2}, {3, 3}, {4, 0}, {0x80000000u, 0}, {4294967295u, 0}};
+    for (const auto& c : cases) {
+        HostSetOrientation(3);
+        HostSetOrientation(c.given);
+        EXPECT_EQ(DisplayOrientation.load(), c.stored) << c.given;
+    }
+    HostSetOrientation(0);
+}
+
+using HostInitTest = HostTest;
+
+TEST_F(HostInitTest, SuccessLogsOnlyItsEntryLineAndFillsTheSlot) {
+    EXPECT_EQ(HostInit(), 1);
+    EXPECT_THAT(TheJournal().Transcript(), ElementsAre("log: HostInit()", "CoCreateInstance(SensorManager)"));
+    EXPECT_EQ(SensorManagerSlot().get(), static_cast<ISensorManager*>(&service().manager()));
+    EXPECT_EQ(service().manager().refs(), 1);
+}
+
+TEST_F(HostInitTest, ASecondCallReleasesTheManagerItReplaces) {
+    ASSERT_EQ(HostInit(), 1);
+    ASSERT_EQ(HostInit(), 1);
+    EXPECT_EQ(service().manager().refs(), 1);
+}
+
+TEST_F(HostInitTest, FailureLogsTheStatusEmptiesTheSlotAndLeavesTheApartment) {
+    ASSERT_EQ(HostInit(), 1);
+    TheJournal().Clear();
+    service().script().Fail("CoCreateInstance(SensorManager)", E_ACCESSDENIED);
+#ifndef _WIN32
+    const ULONG joins = StandinJoinCount();
+#endif
+    EXPECT_EQ(HostInit(), 0);
+    EXPECT_THAT(TheJournal().Lines(),
+                ElementsAre("HostInit()", "Cannot create instance of SensorManager: " + Text(E_ACCESSDENIED)));
+    EXPECT_EQ(SensorManagerSlot().get(), nullptr);
+    EXPECT_EQ(service().manager().refs(), 0);
+#ifndef _WIN32
+    EXPECT_EQ(StandinJoinCount(), joins) << "the join of the failed call is undone, and only that";
+#endif
+}
+
+#ifndef _WIN32
+TEST_F(HostInitTest, AFailedCallOnAThreadOfAnotherApartmentDoesNotLeaveIt) {
+    service().script().Fail("CoCreateInstance(SensorManager)", E_FAIL);
+    std::thread([] {
+        ASSERT_EQ(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED), S_OK);
+        EXPECT_EQ(HostInit(), 0);  // its own join answers RPC_E_CHANGED_MODE
+        EXPECT_EQ(StandinJoinCount(), 1u);
+        CoUninitialize();
+    }).join();
+}
+#endif
+
+TEST(SensorRegistry, FindsOnlyTheExactHandleWithARecord) {
+    SensorRegistry registry;
+    EXPECT_EQ(registry.FindSensorRecord(1), nullptr);
+    SensorRecord record;
+    registry.Register(1, &record);
+    registry.Register(3, nullptr);
+    EXPECT_EQ(registry.FindSensorRecord(1), &record);
+    for (std::int32_t handle : {0, -1, 2, 3, INT32_MIN, INT32_MAX}) EXPECT_EQ(registry.FindSensorRecord(handle), nullptr) << handle;
+    SensorRecord replacement;
+    registry.Register(3, &replacement);
+    EXPECT_EQ(registry.FindSensorRecord(3), &replacement);
+}
+
+}  // namespace
+}  // namespace vsn
