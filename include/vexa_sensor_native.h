@@ -49,8 +49,9 @@ typedef enum SensorMsgType {
  *
  * The library defines 36 bytes (offsets 0 to 35) and sets all of them in every record it
  * builds. With the 8-byte alignment of the 64-bit fields the struct occupies 40 bytes;
- * bytes 36 to 39 carry no field and are not set. Whether the transport carries 36 or 40
- * bytes is for the host and the receiver to agree.
+ * bytes 36 to 39 carry no field (the library zeroes them, so no stale memory travels with
+ * a record). Whether the transport carries 36 or 40 bytes is for the host and the receiver
+ * to agree.
  *
  * AccelerometerEvent values are the acceleration in millionths of g, sign inverted.
  */

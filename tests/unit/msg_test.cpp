@@ -94,6 +94,21 @@ TEST_F(MessageTest, SendersBuildEveryDefinedByte) {
     EXPECT_THAT(TheJournal().Lines(), IsEmpty());
 }
 
+// Bytes 36 to 39 carry no field; they leave zeroed, never as stale stack memory.
+std::vector<std::uint8_t> g_tails;
+void CaptureTail(const SensorMsg* msg) {
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(msg);
+    g_tails.insert(g_tails.end(), bytes + VSN_SENSOR_MSG_DEFINED_BYTES, bytes + sizeof(SensorMsg));
+}
+
+TEST_F(MessageTest, TheAlignmentBytesAfterTheRecordAreZero) {
+    g_tails.clear();
+    SendAccelerometerEvent(1.0f, 2.0f, 3.0f, CaptureTail);
+    SendReattach(5, CaptureTail);
+    SendStopReceiver(CaptureTail);
+    EXPECT_EQ(g_tails, std::vector<std::uint8_t>(12, 0));
+}
+
 TEST_F(MessageTest, SendersWithoutASendFunctionLogAndSendNothing) {
     SendAccelerometerEvent(1.0f, 2.0f, 3.0f, nullptr);
     SendReattach(1, nullptr);
