@@ -9,10 +9,12 @@
 
 namespace vsn {
 
-CDummyModule& TheModule() noexcept {
-    static CDummyModule module;
-    return module;
-}
+namespace {
+// Set up with the library's static data, as a COM module object is.
+CDummyModule g_module;
+}  // namespace
+
+CDummyModule& TheModule() noexcept { return g_module; }
 
 HRESULT SensorEventHandler::Create(SensorEventHandler** place) noexcept {
     if (place == nullptr) return E_POINTER;
