@@ -1,0 +1,96 @@
+// The demo's command line, one row per case.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "demo/demo_options.h"
+
+namespace vsn::demo {
+namespace {
+
+using Outcome = ParsedOptions::Outcome;
+
+TEST(DemoOptions, WithNoArgumentsRunsFiveSecondsAt100msOnThisBuildsDefaultSensor) {
+    const ParsedOptions parsed = ParseOptions({});
+    ASSERT_EQ(parsed.outcome, Outcome::Run);
+    EXPECT_EQ(parsed.options.source, kDefaultSource);
+    EXPECT_EQ(parsed.options.periodMs, 100u);
+    EXPECT_EQ(parsed.options.orientation, 0u);
+    EXPECT_EQ(parsed.options.library, DefaultLibraryFile());
+    EXPECT_FALSE(parsed.options.interactive);
+    EXPECT_EQ(TimeLimit(parsed.options), 5.0);
+}
+
+TEST(DemoOptions, ReadsEachOptionInBothSpellings) {
+    const ParsedOptions parsed = ParseOptions({"--real", "--period", "20", "--orientation=3", "--samples", "7",
+                                               "--seconds=1.5", "--raw", "out.bin", "--library=x.so", "--interactive"});
+    ASSERT_EQ(parsed.outcome, Outcome::Run) << parsed.error;
+    EXPECT_EQ(parsed.options.source, SensorSource::Platform);
+    EXPECT_EQ(parsed.options.periodMs, 20u);
+    EXPECT_EQ(parsed.options.orientation, 3u);
+    EXPECT_EQ(parsed.options.samples, 7u);
+    EXPECT_EQ(parsed.options.seconds, 1.5);
+    EXPECT_EQ(parsed.options.rawFile, "out.bin");
+    EXPECT_EQ(parsed.options.library, "x.so");
+    EXPECT_TRUE(parsed.options.interactive);
+    EXPECT_EQ(ParseOptions({"--real", "--simulate"}).options.source, SensorSource::Simulated);  // the last one counts
+}
+
+TEST(DemoOptions, ASampleLimitOrInteractiveModeLiftsTheDefaultTimeLimit) {
+    EXPECT_EQ(TimeLimit(ParseOptions({"--samples", "3"}).options), std::nullopt);
+    EXPECT_EQ(TimeLimit(ParseOptions({"--interactive"}).options), std::nullopt);
+    EXPECT_EQ(TimeLimit(ParseOptions({"--interactive", "--seconds", "2"}).options), 2.0);
+}
+
+TEST(DemoOptions, TakesTheWidestPeriodTheRecordCarries) {
+    EXPECT_EQ(ParseOptions({"--period", "0"}).options.periodMs, 0u);
+    EXPECT_EQ(ParseOptions({"--period", "4294967295"}).options.periodMs, 4294967295u);
+}
+
+TEST(DemoOptions, HelpIsAskedForWithItsTwoNames) {
+    EXPECT_EQ(ParseOptions({"--help"}).outcome, Outcome::Help);
+    EXPECT_EQ(ParseOptions({"--period", "5", "-h"}).outcome, Outcome::Help);
+}
+
+TEST(DemoOptions, RefusesWhatItCannotUseWithOneLineSayingWhy) {
+    const struct {
+        std::vector<std::string> arguments;
+        std::string error;
+    } rows[] = {
+        {{"--bogus"}, "unknown option '--bogus'"},
+        {{"extra"}, "unexpected argument 'extra'"},
+        {{"--period"}, "--period needs a value"},
+        {{"--period", "abc"}, "--period takes a number of milliseconds from 0 to 4294967295, not 'abc'"},
+        {{"--period", "-5"}, "--period takes a number of milliseconds from 0 to 4294967295, not '-5'"},
+        {{"--period", "4294967296"}, "--period takes a number of milliseconds from 0 to 4294967295, not '4294967296'"},
+        {{"--period=12x"}, "--period takes a number of milliseconds from 0 to 4294967295, not '12x'"},
+        {{"--orientation", "4"}, "--orientation takes 0, 1, 2 or 3, not '4'"},
+        {{"--samples", "0"}, "--samples takes a whole number above 0, not '0'"},
+        {{"--seconds", "0"}, "--seconds takes a number of seconds above 0, not '0'"},
+        {{"--seconds", "inf"}, "--seconds takes a number of seconds above 0, not 'inf'"},
+        {{"--seconds", "nan"}, "--seconds takes a number of seconds above 0, not 'nan'"},
+        {{"--raw="}, "--raw takes a file name"},
+        {{"--simulate=yes"}, "--simulate takes no value"},
+        {{"--help=1"}, "--help takes no value"},
+    };
+    for (const auto& row : rows) {
+        const ParsedOptions parsed = ParseOptions(row.arguments);
+        EXPECT_EQ(parsed.outcome, Outcome::Error) << row.arguments[0];
+        EXPECT_EQ(parsed.error, row.error) << row.arguments[0];
+        EXPECT_EQ(parsed.error.find('\n'), std::string::npos);
+    }
+}
+
+TEST(DemoOptions, TheUsageNamesEveryOption) {
+    const std::string usage = Usage();
+    for (const char* option : {"--simulate", "--real", "--period MS", "--orientation N", "--samples N", "--seconds S",
+                               "--raw FILE", "--interactive", "--library FILE", "--help"}) {
+        EXPECT_NE(usage.find(option), std::string::npos) << option;
+    }
+    EXPECT_EQ(usage.rfind("Usage: vexa-sensor-demo", 0), 0u);
+    EXPECT_EQ(usage.back(), '\n');
+}
+
+}  // namespace
+}  // namespace vsn::demo

@@ -1,0 +1,105 @@
+// What the demo's receiver prints and writes for each record, and the requests it builds.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+#include "demo/receiver_commands.h"
+#include "demo/record_text.h"
+#include "demo/wire_format.h"
+
+namespace vsn::demo {
+namespace {
+
+TEST(RecordText, DecodesEachTypeIntoOneAlignedLine) {
+    const struct {
+        SensorMsg msg;
+        const char* line;
+    } rows[] = {
+        {{1, AccelerometerEvent, {-1000000, 500000, 0}, 0},
+         "AccelerometerEvent  handle 1  x +1.000000 g  y -0.500000 g  z +0.000000 g"},
+        {{1, AccelerometerEvent, {-4521, -10002, 999812}, 0},
+         "AccelerometerEvent  handle 1  x +0.004521 g  y +0.010002 g  z -0.999812 g"},
+        {{1, AccelerometerEvent, {std::numeric_limits<std::int64_t>::min(), 0, 0}, 0},
+         "AccelerometerEvent  handle 1  x       nan g  y +0.000000 g  z +0.000000 g"},
+        {{1, EnableSensor, {}, 0}, "EnableSensor        handle 1"},
+        {{1, DisableSensor, {}, 0}, "DisableSensor       handle 1"},
+        {{1, SetSensorPeriod, {0x100000010, 0, 0}, 0}, "SetSensorPeriod     handle 1  period 16 ms"},
+        {{1, SetSensorPeriod, {4294967295, 0, 0}, 0}, "SetSensorPeriod     handle 1  period 4294967295 ms"},
+        {{-1, Reattach, {}, 0}, "Reattach            handle -1"},
+        {{0, StopReceiver, {}, 0}, "StopReceiver        handle 0"},
+        {{3, 77, {}, 0}, "type 77             handle 3"},
+    };
+    for (const auto& row : rows) EXPECT_EQ(DescribeRecord(row.msg), row.line);
+}
+
+TEST(RecordText, DecodingUndoesTheLibrarysEncoding) {
+    EXPECT_EQ(DecodeAcceleration(-1000000), 1.0);
+    EXPECT_EQ(DecodeAcceleration(500000), -0.5);
+    EXPECT_EQ(DecodeAcceleration(0), 0.0);
+    EXPECT_TRUE(std::isnan(DecodeAcceleration(std::numeric_limits<std::int64_t>::min())));
+}
+
+TEST(RecordText, RequestsSetEveryDefinedByte) {
+    const SensorMsg period = PeriodRequest(1, 4294967295u);
+    EXPECT_EQ(period.handle, 1);
+    EXPECT_EQ(period.type, SetSensorPeriod);
+    EXPECT_EQ(period.values[0], 4294967295ll);
+    EXPECT_EQ(period.values[1], 0);
+    EXPECT_EQ(period.values[2], 0);
+    EXPECT_EQ(period.reserved, 0);
+    EXPECT_EQ(EnableRequest(1).type, EnableSensor);
+    EXPECT_EQ(DisableRequest(7).handle, 7);
+    EXPECT_EQ(DisableRequest(7).type, DisableSensor);
+}
+
+TEST(WireFormat, LaysOutTheThirtySixBytesLittleEndian) {
+    const SensorMsg msg = {-2, AccelerometerEvent, {0x0102030405060708, -1, 1}, 0};
+    const auto bytes = WireBytes(msg);
+    const std::uint8_t expected[36] = {0xFE, 0xFF, 0xFF, 0xFF, 0x01, 0, 0, 0,
+                                       0x08, 0x07, 0x06, 0x05, 0x04, 0x03, 0x02, 0x01,
+                                       0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
+                                       0x01, 0, 0, 0, 0, 0, 0, 0,
+                                       0, 0, 0, 0};
+    EXPECT_EQ(std::memcmp(bytes.data(), expected, sizeof expected), 0);
+    EXPECT_EQ(bytes.size(), 36u);
+}
+
+TEST(ReceiverCommands, ParsesEachRequestAndRefusesTheRestWithOneLine) {
+    using Kind = Command::Kind;
+    const struct {
+        const char* line;
+        Kind kind;
+        std::uint32_t value;
+        const char* error;
+    } rows[] = {
+        {"enable", Kind::Enable, 0, ""},
+        {"  disable \r", Kind::Disable, 0, ""},
+        {"period 20", Kind::Period, 20, ""},
+        {"period\t4294967295", Kind::Period, 4294967295u, ""},
+        {"orientation 3", Kind::Orientation, 3, ""},
+        {"quit", Kind::Quit, 0, ""},
+        {"exit", Kind::Quit, 0, ""},
+        {"help", Kind::Help, 0, ""},
+        {"", Kind::Blank, 0, ""},
+        {"   ", Kind::Blank, 0, ""},
+        {"period", Kind::Invalid, 0, "'period' takes a number of milliseconds, from 0 to 4294967295"},
+        {"period -1", Kind::Invalid, 0, "'period' takes a number of milliseconds, from 0 to 4294967295"},
+        {"period 4294967296", Kind::Invalid, 0, "'period' takes a number of milliseconds, from 0 to 4294967295"},
+        {"period 5 6", Kind::Invalid, 0, "'period' takes a number of milliseconds, from 0 to 4294967295"},
+        {"orientation 4", Kind::Invalid, 0, "'orientation' takes 0, 1, 2 or 3"},
+        {"enable now", Kind::Invalid, 0, "'enable' takes nothing after it"},
+        {"Enable", Kind::Invalid, 0, "unknown command 'Enable'"},
+        {"jump 3", Kind::Invalid, 0, "unknown command 'jump'"},
+    };
+    for (const auto& row : rows) {
+        const Command command = ParseCommand(row.line);
+        EXPECT_EQ(command.kind, row.kind) << row.line;
+        EXPECT_EQ(command.value, row.value) << row.line;
+        EXPECT_EQ(command.error, row.error) << row.line;
+    }
+}
+
+}  // namespace
+}  // namespace vsn::demo

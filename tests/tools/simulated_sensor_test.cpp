@@ -1,0 +1,347 @@
+// The simulated sensor service as the library meets it: through CoCreateInstance of the class
+// objects it registers, and through the Sensor API interfaces of what they make.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <optional>
+#include <string>
+#include <thread>
+
+#include "host/com_holders.h"
+#include "host/sensor_ids.h"
+#include "simulator/simulated_sensor_service.h"
+#include "simulator/simulator_ids.h"
+#include "tools/recording_sink.h"
+
+namespace vsn {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::RecordingSink;
+
+std::basic_string<WCHAR> Wide(const WCHAR* text) { return text != nullptr ? text : VSN_WIDE("(null)"); }
+
+double Milliseconds(RecordingSink::Clock::duration duration) {
+    return std::chrono::duration<double, std::milli>(duration).count();
+}
+
+// Mean time between the reports from index `from` to the last, in ms.
+double MeanSpacing(const std::vector<RecordingSink::Delivery>& deliveries, std::size_t from) {
+    const std::size_t last = deliveries.size() - 1;
+    return Milliseconds(deliveries[last].at - deliveries[from].at) / static_cast<double>(last - from);
+}
+
+class SimulatedService : public ::testing::Test {
+protected:
+    void SetUp() override {
+        joined_ = CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+        service_.emplace();
+        ASSERT_EQ(service_->registration(), S_OK);
+    }
+    void TearDown() override {
+        service_.reset();
+        if (SUCCEEDED(joined_)) CoUninitialize();
+    }
+
+    template <typename Interface>
+    ComPtr<Interface> Create(const CLSID& clsid, const IID& iid, HRESULT expected = S_OK) {
+        ComPtr<Interface> object;
+        EXPECT_EQ(CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, iid, object.PutVoid()), expected);
+        return object;
+    }
+
+    // The accelerometer as the library finds it: manager, sensors by type, the first one.
+    ComPtr<ISensor> Accelerometer() {
+        ComPtr<ISensorManager> manager = Create<ISensorManager>(CLSID_SensorManager, IID_ISensorManager);
+        ComPtr<ISensorCollection> sensors;
+        ComPtr<ISensor> sensor;
+        if (!manager) return sensor;
+        EXPECT_EQ(manager->GetSensorsByType(SENSOR_TYPE_ACCELEROMETER_3D, sensors.Put()), S_OK);
+        ULONG count = 0;
+        EXPECT_EQ(sensors->GetCount(&count), S_OK);
+        EXPECT_EQ(count, 1u);
+        EXPECT_EQ(sensors->GetAt(0, sensor.Put()), S_OK);
+        return sensor;
+    }
+
+    // SetSensorPeriod's way: a value set from CoCreateInstance, then SetProperties.
+    HRESULT SetInterval(ISensor* sensor, ULONG interval) {
+        ComPtr<IPortableDeviceValues> values = Create<IPortableDeviceValues>(CLSID_PortableDeviceValues, IID_IPortableDeviceValues);
+        EXPECT_EQ(values->SetUnsignedIntegerValue(SENSOR_PROPERTY_CURRENT_REPORT_INTERVAL, interval), S_OK);
+        ComPtr<IPortableDeviceValues> results;
+        return sensor->SetProperties(values.get(), results.Put());
+    }
+
+    ULONG CurrentInterval(ISensor* sensor) {
+        PropVariant value;
+        EXPECT_EQ(sensor->GetProperty(SENSOR_PROPERTY_CURRENT_REPORT_INTERVAL, value.Put()), S_OK);
+        EXPECT_EQ(value.get().vt, VT_UI4);
+        return value.get().ulVal;
+    }
+
+    HRESULT joined_ = E_FAIL;
+    std::optional<sim::SimulatedSensorService> service_;
+};
+
+TEST_F(SimulatedService, ItsClassObjectsAnswerTheLibrarysCreationsUntilShutdown) {
+    EXPECT_TRUE(Create<ISensorManager>(CLSID_SensorManager, IID_ISensorManager));
+    ComPtr<ISensorCollection> collection = Create<ISensorCollection>(CLSID_SensorCollection, IID_ISensorCollection);
+    ASSERT_TRUE(collection);
+    ULONG count = 99;
+    EXPECT_EQ(collection->GetCount(&count), S_OK);
+    EXPECT_EQ(count, 0u);  // a new collection is empty
+    EXPECT_TRUE(Create<IPortableDeviceValues>(CLSID_PortableDeviceValues, IID_IPortableDeviceValues));
+    EXPECT_EQ(service_->Counts().Alive(sim::ObjectKind::ClassObject), 3);
+
+    service_->Shutdown();
+    EXPECT_FALSE(Create<ISensorManager>(CLSID_SensorManager, IID_ISensorManager, REGDB_E_CLASSNOTREG));
+    EXPECT_EQ(service_->Counts().Alive(sim::ObjectKind::ClassObject), 0);
+}
+
+TEST_F(SimulatedService, OffersOneReadyAccelerometerWithANameVendorModelAndA16msMinimum) {
+    ComPtr<ISensor> sensor = Accelerometer();
+    ASSERT_TRUE(sensor);
+    Bstr name;
+    ASSERT_EQ(sensor->GetFriendlyName(name.Put()), S_OK);
+    EXPECT_EQ(Wide(name.get()), Wide(sim::AccelerometerProfile::kFriendlyName));
+    PropVariant manufacturer, model, minimum;
+    ASSERT_EQ(sensor->GetProperty(SENSOR_PROPERTY_MANUFACTURER, manufacturer.Put()), S_OK);
+    EXPECT_EQ(Wide(manufacturer.WideStringOrNull()), Wide(sim::AccelerometerProfile::kManufacturer));
+    ASSERT_EQ(sensor->GetProperty(SENSOR_PROPERTY_MODEL, model.Put()), S_OK);
+    EXPECT_EQ(Wide(model.WideStringOrNull()), Wide(sim::AccelerometerProfile::kModel));
+    ASSERT_EQ(sensor->GetProperty(SENSOR_PROPERTY_MIN_REPORT_INTERVAL, minimum.Put()), S_OK);
+    EXPECT_EQ(minimum.get().vt, VT_UI4);
+    EXPECT_EQ(minimum.get().ulVal, 16u);
+    EXPECT_EQ(CurrentInterval(sensor.get()), 16u);
+    SensorState state = SENSOR_STATE_ERROR;
+    EXPECT_EQ(sensor->GetState(&state), S_OK);
+    EXPECT_EQ(state, SENSOR_STATE_READY);
+    SENSOR_TYPE_ID type{};
+    EXPECT_EQ(sensor->GetType(&type), S_OK);
+    EXPECT_TRUE(type == SENSOR_TYPE_ACCELEROMETER_3D);
+    PropVariant unknown;
+    EXPECT_EQ(sensor->GetProperty({kSensorPropertyFormat, 99}, unknown.Put()), sim::kNotFound);
+    EXPECT_EQ(unknown.get().vt, VT_EMPTY);
+}
+
+TEST_F(SimulatedService, AnotherSensorTypeIsNotFoundAndTheAccelerometerIsFoundByItsId) {
+    ComPtr<ISensorManager> manager = Create<ISensorManager>(CLSID_SensorManager, IID_ISensorManager);
+    ComPtr<ISensorCollection> none;
+    const GUID gyrometer = {0x09485F5A, 0x759E, 0x42C2, {0xBD, 0x4B, 0xA3, 0x49, 0xB7, 0x5C, 0x86, 0x43}};
+    EXPECT_EQ(manager->GetSensorsByType(gyrometer, none.Put()), sim::kNotFound);
+    EXPECT_FALSE(none);
+    ComPtr<ISensorCollection> motion;
+    EXPECT_EQ(manager->GetSensorsByCategory(sim::kSensorCategoryMotion, motion.Put()), S_OK);
+    ComPtr<ISensor> byId;
+    EXPECT_EQ(manager->GetSensorByID(sim::kSimulatedAccelerometerId, byId.Put()), S_OK);
+    EXPECT_EQ(byId.get(), &service_->accelerometer());
+}
+
+TEST_F(SimulatedService, SamplesFlowOnlyWhileASinkIsAttached) {
+    ComPtr<ISensor> sensor = Accelerometer();
+    RecordingSink sink;
+    std::this_thread::sleep_for(100ms);
+    EXPECT_EQ(sink.count(), 0u);  // nothing before the attach
+
+    ASSERT_EQ(sensor->SetEventSink(&sink), S_OK);
+    EXPECT_TRUE(sink.WaitFor(3, 5s));
+    ASSERT_EQ(sensor->SetEventSink(nullptr), S_OK);
+    const std::size_t delivered = sink.count();
+    EXPECT_FALSE(service_->accelerometer().reporting());
+    EXPECT_EQ(sink.refs(), 1);  // the sensor gave its reference back
+    std::this_thread::sleep_for(100ms);
+    EXPECT_EQ(sink.count(), delivered);  // nothing after the detach returned
+    EXPECT_EQ(service_->accelerometer().reportsDelivered(), delivered);
+
+    ASSERT_EQ(sensor->SetEventSink(&sink), S_OK);  // and again, as HostEnableSensor may
+    EXPECT_TRUE(sink.WaitFor(delivered + 2, 5s));
+    ASSERT_EQ(sensor->SetEventSink(nullptr), S_OK);
+    for (const RecordingSink::Delivery& delivery : sink.deliveries()) EXPECT_TRUE(delivery.sensorGiven);
+}
+
+TEST_F(SimulatedService, ReportsComeAtTheMinimumIntervalUntilSetPropertiesSetsAnother) {
+    ComPtr<ISensor> sensor = Accelerometer();
+    RecordingSink sink;
+    ASSERT_EQ(sensor->SetEventSink(&sink), S_OK);
+    ASSERT_TRUE(sink.WaitFor(8, 5s));
+    EXPECT_EQ(SetInterval(sensor.get(), 60), S_OK);
+    const std::size_t before = sink.count();
+    ASSERT_TRUE(sink.WaitFor(before + 6, 5s));
+    ASSERT_EQ(sensor->SetEventSink(nullptr), S_OK);
+
+    const auto deliveries = sink.deliveries();
+    const double fast = Milliseconds(deliveries[7].at - deliveries[0].at) / 7.0;
+    EXPECT_GE(fast, 15.0);
+    EXPECT_LT(fast, 45.0);
+    const double slow = MeanSpacing(deliveries, before + 1);
+    EXPECT_GE(slow, 57.0);
+    EXPECT_LT(slow, 120.0);
+}
+
+TEST_F(SimulatedService, ANewIntervalAppliesFromTheNextReport) {
+    ComPtr<ISensor> sensor = Accelerometer();
+    EXPECT_EQ(SetInterval(sensor.get(), 400), S_OK);
+    RecordingSink sink;
+    const auto attached = RecordingSink::Clock::now();
+    ASSERT_EQ(sensor->SetEventSink(&sink), S_OK);
+    ASSERT_TRUE(sink.WaitFor(1, 5s));
+    EXPECT_GE(Milliseconds(sink.deliveries()[0].at - attached), 390.0);  // the first one interval after the attach
+
+    // The shorter interval does not wait out the longer one: the next report is due 20 ms after
+    // the previous one, which has passed, so it comes at once.
+    EXPECT_EQ(SetInterval(sensor.get(), 20), S_OK);
+    ASSERT_TRUE(sink.WaitFor(5, 5s));
+    ASSERT_EQ(sensor->SetEventSink(nullptr), S_OK);
+    const auto deliveries = sink.deliveries();
+    EXPECT_LT(Milliseconds(deliveries[1].at - deliveries[0].at), 300.0);
+    EXPECT_LT(MeanSpacing(deliveries, 1), 100.0);
+}
+
+TEST_F(SimulatedService, AnIntervalBelowTheMinimumAppliesTheMinimumAndOtherKeysAreRefused) {
+    ComPtr<ISensor> sensor = Accelerometer();
+    const struct {
+        ULONG requested;
+        ULONG applied;
+    } rows[] = {{0, 16}, {5, 16}, {16, 16}, {17, 17}, {1000, 1000}, {4294967295u, 4294967295u}};
+    for (const auto& row : rows) {
+        EXPECT_EQ(SetInterval(sensor.get(), row.requested), S_OK) << row.requested;
+        EXPECT_EQ(CurrentInterval(sensor.get()), row.applied) << row.requested;
+    }
+
+    ComPtr<IPortableDeviceValues> values = Create<IPortableDeviceValues>(CLSID_PortableDeviceValues, IID_IPortableDeviceValues);
+    values->SetUnsignedIntegerValue(SENSOR_PROPERTY_CURRENT_REPORT_INTERVAL, 30);
+    values->SetUnsignedIntegerValue(SENSOR_PROPERTY_MIN_REPORT_INTERVAL, 1);  // read-only
+    ComPtr<IPortableDeviceValues> results;
+    EXPECT_EQ(sensor->SetProperties(values.get(), results.Put()), S_FALSE);
+    ASSERT_TRUE(results);
+    HRESULT applied = E_FAIL, refused = S_OK;
+    EXPECT_EQ(results->GetErrorValue(SENSOR_PROPERTY_CURRENT_REPORT_INTERVAL, &applied), S_OK);
+    EXPECT_EQ(results->GetErrorValue(SENSOR_PROPERTY_MIN_REPORT_INTERVAL, &refused), S_OK);
+    EXPECT_EQ(applied, S_OK);
+    EXPECT_EQ(refused, sim::kNotSupported);
+    EXPECT_EQ(CurrentInterval(sensor.get()), 30u);
+    EXPECT_EQ(sensor->SetProperties(nullptr, results.Put()), E_POINTER);
+}
+
+TEST_F(SimulatedService, ASinkMayDetachItselfFromInsideANotification) {
+    ComPtr<ISensor> sensor = Accelerometer();
+    RecordingSink sink;
+    sink.DetachOnNextReport();
+    ASSERT_EQ(sensor->SetEventSink(&sink), S_OK);
+    ASSERT_TRUE(sink.WaitFor(1, 5s));
+    for (int wait = 0; wait < 200 && (service_->accelerometer().sinkAttached() || sink.refs() != 1); ++wait)
+        std::this_thread::sleep_for(10ms);
+    EXPECT_FALSE(service_->accelerometer().sinkAttached());
+    EXPECT_EQ(sink.refs(), 1);
+    std::this_thread::sleep_for(100ms);
+    EXPECT_EQ(sink.count(), 1u);
+
+    ASSERT_EQ(sensor->SetEventSink(&sink), S_OK);  // a new attach starts a new thread
+    EXPECT_TRUE(sink.WaitFor(3, 5s));
+    ASSERT_EQ(sensor->SetEventSink(nullptr), S_OK);
+}
+
+TEST_F(SimulatedService, ShutdownDetachesASinkLeftAttached) {
+    ComPtr<ISensor> sensor = Accelerometer();
+    RecordingSink sink;
+    ASSERT_EQ(sensor->SetEventSink(&sink), S_OK);
+    ASSERT_TRUE(sink.WaitFor(1, 5s));
+    service_->Shutdown();
+    EXPECT_FALSE(service_->accelerometer().sinkAttached());
+    EXPECT_FALSE(service_->accelerometer().reporting());
+    EXPECT_EQ(sink.refs(), 1);
+}
+
+TEST_F(SimulatedService, CountsBalanceOnceItsClientsLetGo) {
+    RecordingSink sink;
+    {
+        ComPtr<ISensor> sensor = Accelerometer();
+        EXPECT_EQ(SetInterval(sensor.get(), 20), S_OK);
+        ComPtr<ISensorDataReport> report;
+        EXPECT_EQ(sensor->GetData(report.Put()), S_OK);
+        ComPtr<ISensorCollection> permissions = Create<ISensorCollection>(CLSID_SensorCollection, IID_ISensorCollection);
+        EXPECT_EQ(permissions->Add(sensor.get()), S_OK);
+        ASSERT_EQ(sensor->SetEventSink(&sink), S_OK);
+        ASSERT_TRUE(sink.WaitFor(3, 5s));
+        ASSERT_EQ(sensor->SetEventSink(nullptr), S_OK);
+        const sim::CensusCounts during = service_->Counts();
+        EXPECT_EQ(during.Alive(sim::ObjectKind::DataReport), 1);     // `report`
+        EXPECT_EQ(during.Alive(sim::ObjectKind::Collection), 1);     // `permissions`
+    }
+    const sim::CensusCounts after = service_->Counts();
+    EXPECT_EQ(after.Alive(sim::ObjectKind::Manager), 0);
+    EXPECT_EQ(after.Alive(sim::ObjectKind::Collection), 0);
+    EXPECT_EQ(after.Alive(sim::ObjectKind::ValueSet), 0);
+    EXPECT_EQ(after.Alive(sim::ObjectKind::DataReport), 0);
+    EXPECT_EQ(after.Alive(sim::ObjectKind::Sensor), 1);  // the service's own
+    EXPECT_GE(after.Made(sim::ObjectKind::DataReport), 4);  // three delivered and one read
+    EXPECT_EQ(after.Made(sim::ObjectKind::ValueSet), 2);    // the request and the results
+    EXPECT_EQ(sink.refs(), 1);
+    EXPECT_EQ(after.DescribeAlive(), "managers 0, collections 0, sensors 1, value sets 0, reports 0, class objects 3");
+    service_->Shutdown();
+    EXPECT_EQ(service_->accelerometer().refs(), 1u);  // the service's only; the manager's class object is gone
+    EXPECT_EQ(service_->Counts().Alive(sim::ObjectKind::ClassObject), 0);
+}
+
+TEST_F(SimulatedService, ItsObjectsFollowComsRules) {
+    ComPtr<ISensor> sensor = Accelerometer();
+    ComPtr<IUnknown> asUnknown;
+    ComPtr<ISensor> again;
+    EXPECT_EQ(sensor->QueryInterface(IID_IUnknownInterface, asUnknown.PutVoid()), S_OK);
+    EXPECT_EQ(sensor->QueryInterface(sim::IID_ISensorInterface, again.PutVoid()), S_OK);
+    EXPECT_EQ(static_cast<void*>(asUnknown.get()), static_cast<void*>(again.get()));
+    void* other = reinterpret_cast<void*>(1);
+    EXPECT_EQ(sensor->QueryInterface(IID_ISensorEvents, &other), E_NOINTERFACE);
+    EXPECT_EQ(other, nullptr);
+    EXPECT_EQ(sensor->QueryInterface(IID_IUnknownInterface, nullptr), E_POINTER);
+
+    // A class object refuses aggregation and an interface its objects lack, and keeps nothing.
+    const long managers = service_->Counts().Alive(sim::ObjectKind::Manager);
+    ComPtr<ISensorManager> manager;
+    EXPECT_EQ(CoCreateInstance(CLSID_SensorManager, sensor.get(), CLSCTX_INPROC_SERVER, IID_ISensorManager, manager.PutVoid()),
+              CLASS_E_NOAGGREGATION);
+    EXPECT_EQ(CoCreateInstance(CLSID_SensorManager, nullptr, CLSCTX_INPROC_SERVER, IID_ISensorEvents, manager.PutVoid()),
+              E_NOINTERFACE);
+    EXPECT_FALSE(manager);
+    EXPECT_EQ(service_->Counts().Alive(sim::ObjectKind::Manager), managers);
+}
+
+TEST_F(SimulatedService, ADataReportCarriesGravityAndATimestamp) {
+    ComPtr<ISensor> sensor = Accelerometer();
+    ComPtr<ISensorDataReport> report;
+    ASSERT_EQ(sensor->GetData(report.Put()), S_OK);
+    double squares = 0.0;
+    for (const PROPERTYKEY& key :
+         {SENSOR_DATA_TYPE_ACCELERATION_X_G, SENSOR_DATA_TYPE_ACCELERATION_Y_G, SENSOR_DATA_TYPE_ACCELERATION_Z_G}) {
+        PropVariant value;
+        ASSERT_EQ(report->GetSensorValue(key, value.Put()), S_OK);
+        ASSERT_EQ(value.get().vt, VT_R8);
+        squares += value.get().dblVal * value.get().dblVal;
+    }
+    EXPECT_NEAR(squares, 1.0, 0.1);
+    PropVariant unknown;
+    EXPECT_EQ(report->GetSensorValue(SENSOR_PROPERTY_MODEL, unknown.Put()), sim::kNotFound);
+    SYSTEMTIME stamp{};
+    EXPECT_EQ(report->GetTimestamp(&stamp), S_OK);
+    EXPECT_GE(stamp.wYear, 2024);
+    EXPECT_GE(stamp.wMonth, 1);
+    EXPECT_LE(stamp.wMonth, 12);
+}
+
+TEST_F(SimulatedService, KeepsTheEventInterestItWasGiven) {
+    ComPtr<ISensor> sensor = Accelerometer();
+    GUID interest[] = {SENSOR_EVENT_DATA_UPDATED};
+    EXPECT_EQ(sensor->SetEventInterest(interest, 1), S_OK);
+    GUID* values = nullptr;
+    ULONG count = 0;
+    ASSERT_EQ(sensor->GetEventInterest(&values, &count), S_OK);
+    ASSERT_EQ(count, 1u);
+    EXPECT_TRUE(values[0] == SENSOR_EVENT_DATA_UPDATED);
+    CoTaskMemFree(values);
+    VARIANT_BOOL supported = VARIANT_FALSE;
+    EXPECT_EQ(sensor->SupportsEvent(SENSOR_EVENT_DATA_UPDATED, &supported), S_OK);
+    EXPECT_EQ(supported, VARIANT_TRUE);
+}
+
+}  // namespace
+}  // namespace vsn

@@ -1,0 +1,151 @@
+#include "demo/demo_options.h"
+
+#include <charconv>
+#include <cmath>
+#include <limits>
+#include <string_view>
+
+#ifndef VSN_LIBRARY_FILE_NAME
+#error "VSN_LIBRARY_FILE_NAME names the library's file; the build defines it"
+#endif
+
+namespace vsn::demo {
+
+namespace {
+
+std::optional<std::uint64_t> ParseUnsigned(std::string_view text, std::uint64_t max) {
+    std::uint64_t value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (text.empty() || error != std::errc() || end != text.data() + text.size() || value > max) return std::nullopt;
+    return value;
+}
+
+std::optional<double> ParsePositiveSeconds(std::string_view text) {
+    double value = 0.0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (text.empty() || error != std::errc() || end != text.data() + text.size()) return std::nullopt;
+    if (!std::isfinite(value) || value <= 0.0) return std::nullopt;
+    return value;
+}
+
+bool TakesValue(std::string_view name) {
+    return name == "--period" || name == "--orientation" || name == "--samples" || name == "--seconds" ||
+           name == "--raw" || name == "--library";
+}
+
+// Applies one option that takes a value; returns an error line, empty when it was good.
+std::string ApplyValue(std::string_view name, const std::string& value, Options& options) {
+    const std::string quoted = "'" + value + "'";
+    if (name == "--period") {
+        const auto period = ParseUnsigned(value, std::numeric_limits<std::uint32_t>::max());
+        if (!period) return "--period takes a number of milliseconds from 0 to 4294967295, not " + quoted;
+        options.periodMs = static_cast<std::uint32_t>(*period);
+    } else if (name == "--orientation") {
+        const auto orientation = ParseUnsigned(value, 3);
+        if (!orientation) return "--orientation takes 0, 1, 2 or 3, not " + quoted;
+        options.orientation = static_cast<std::uint32_t>(*orientation);
+    } else if (name == "--samples") {
+        const auto samples = ParseUnsigned(value, std::numeric_limits<std::uint64_t>::max());
+        if (!samples || *samples == 0) return "--samples takes a whole number above 0, not " + quoted;
+        options.samples = *samples;
+    } else if (name == "--seconds") {
+        const auto seconds = ParsePositiveSeconds(value);
+        if (!seconds) return "--seconds takes a number of seconds above 0, not " + quoted;
+        options.seconds = *seconds;
+    } else if (name == "--raw") {
+        if (value.empty()) return "--raw takes a file name";
+        options.rawFile = value;
+    } else if (name == "--library") {
+        if (value.empty()) return "--library takes a file name";
+        options.library = value;
+    }
+    return {};
+}
+
+}  // namespace
+
+const char* DefaultLibraryFile() { return VSN_LIBRARY_FILE_NAME; }
+
+ParsedOptions ParseOptions(const std::vector<std::string>& arguments) {
+    ParsedOptions parsed;
+    parsed.options.library = DefaultLibraryFile();
+    auto fail = [&](std::string error) {
+        parsed.outcome = ParsedOptions::Outcome::Error;
+        parsed.error = std::move(error);
+        return parsed;
+    };
+    for (std::size_t index = 0; index < arguments.size(); ++index) {
+        const std::string& argument = arguments[index];
+        const std::size_t equals = argument.find('=');
+        const std::string name = argument.substr(0, equals);
+        if (name == "--help" || name == "-h") {
+            if (equals != std::string::npos) return fail(name + " takes no value");
+            parsed.outcome = ParsedOptions::Outcome::Help;
+            return parsed;
+        }
+        if (name == "--simulate" || name == "--real" || name == "--interactive") {
+            if (equals != std::string::npos) return fail(name + " takes no value");
+            if (name == "--interactive") {
+                parsed.options.interactive = true;
+            } else {
+                parsed.options.source = name == "--simulate" ? SensorSource::Simulated : SensorSource::Platform;
+            }
+            continue;
+        }
+        if (!TakesValue(name)) {
+            return fail(argument.rfind("-", 0) == 0 ? "unknown option '" + argument + "'"
+                                                    : "unexpected argument '" + argument + "'");
+        }
+        std::string value;
+        if (equals != std::string::npos) {
+            value = argument.substr(equals + 1);
+        } else if (index + 1 < arguments.size()) {
+            value = arguments[++index];
+        } else {
+            return fail(name + " needs a value");
+        }
+        std::string error = ApplyValue(name, value, parsed.options);
+        if (!error.empty()) return fail(std::move(error));
+    }
+    return parsed;
+}
+
+std::optional<double> TimeLimit(const Options& options) {
+    if (options.seconds) return options.seconds;
+    if (options.samples || options.interactive) return std::nullopt;
+    return kDefaultSeconds;
+}
+
+std::string Usage() {
+    const bool simulatedByDefault = kDefaultSource == SensorSource::Simulated;
+    std::string text =
+        "Usage: vexa-sensor-demo [OPTION]...\n"
+        "Runs Vexa-Sensor-Native as a host does and plays the receiver: samples flow from an\n"
+        "accelerometer through the library to the receiver, and the receiver's requests reach\n"
+        "the sensor. Log lines go to standard error, decoded records to standard output.\n"
+        "\n";
+    text += std::string("  --simulate         the simulated accelerometer") +
+            (simulatedByDefault ? " (the default here)\n" : "\n");
+    text += std::string("  --real             the PC's accelerometer, through the platform's sensor service") +
+            (simulatedByDefault ? "\n" : " (the default here)\n");
+    text +=
+        "  --period MS        the report period the receiver asks for, in ms (default 100;\n"
+        "                     the sensor's minimum applies below it)\n"
+        "  --orientation N    the display orientation, 0 to 3 (default 0)\n"
+        "  --samples N        stop after N samples\n"
+        "  --seconds S        stop after S seconds (default 5, unless --samples or\n"
+        "                     --interactive is given)\n"
+        "  --raw FILE         write every record to FILE as it would go on the wire, 36 bytes\n"
+        "                     each, in the order they cross, both directions\n"
+        "  --interactive      read the receiver's requests from standard input, one a line:\n"
+        "                     enable, disable, period MS, orientation N, quit\n";
+    text += std::string("  --library FILE     load the library from FILE (default ") + DefaultLibraryFile() + ")\n";
+    text +=
+        "  --help             show this help\n"
+        "\n"
+        "Exit status: 0 when the run completed, 1 when it could not (no library, no sensor),\n"
+        "2 for a bad command line.\n";
+    return text;
+}
+
+}  // namespace vsn::demo

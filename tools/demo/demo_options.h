@@ -1,0 +1,56 @@
+// The demo's command line: what it parses into, and the usage text.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace vsn::demo {
+
+enum class SensorSource {
+    Simulated,  // the simulated sensor service of tools/simulator, registered in the demo process
+    Platform,   // whatever the platform's sensor service offers (the PC's real accelerometer)
+};
+
+#ifdef _WIN32
+inline constexpr SensorSource kDefaultSource = SensorSource::Platform;
+#else
+inline constexpr SensorSource kDefaultSource = SensorSource::Simulated;
+#endif
+
+inline constexpr double kDefaultSeconds = 5.0;
+
+struct Options {
+    SensorSource source = kDefaultSource;
+    std::uint32_t periodMs = 100;
+    std::uint32_t orientation = 0;
+    std::optional<std::uint64_t> samples;  // stop after this many samples
+    std::optional<double> seconds;         // stop after this long
+    std::string rawFile;                   // empty: no raw record file
+    bool interactive = false;
+    std::string library;                   // the library's file, as dlopen / LoadLibraryA take it
+};
+
+struct ParsedOptions {
+    enum class Outcome { Run, Help, Error };
+    Outcome outcome = Outcome::Run;
+    Options options;
+    std::string error;  // for Error: one line, without the program's name
+};
+
+// `arguments` without the program name. Accepts "--name value" and "--name=value".
+ParsedOptions ParseOptions(const std::vector<std::string>& arguments);
+
+// How long the demo runs, in seconds: --seconds when given; otherwise kDefaultSeconds, unless a
+// sample limit or --interactive says when to stop (then no time limit).
+std::optional<double> TimeLimit(const Options& options);
+
+// The usage text, several lines, ending in a line break.
+std::string Usage();
+
+// The library's file name that the demo loads when --library does not say: the name the build
+// gives it, found beside the demo (its run path on Linux, its folder on Windows).
+const char* DefaultLibraryFile();
+
+}  // namespace vsn::demo

@@ -1,0 +1,40 @@
+// The receiver the demo plays: the far end of the host's transport. It prints every record that
+// crosses, "receiver <- " for those the library sends it and "receiver -> " for its own
+// requests, writes them to the raw record file when there is one, and hands its requests to
+// the host's side of the transport.
+//
+// Threads: Receive comes on whichever thread the library sends from (the sensor's, for
+// samples); Send on the host's thread. Both may run at once.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+
+#include "demo/console.h"
+#include "demo/wire_format.h"
+#include "vexa_sensor_native.h"
+
+namespace vsn::demo {
+
+class Receiver {
+public:
+    // `toHost` carries a request to the host, which hands it to SensorMsgHandleMessage.
+    Receiver(Console& console, RawRecordFile* raw, std::function<void(const SensorMsg&)> toHost);
+
+    void Receive(const SensorMsg& msg);
+    void Send(const SensorMsg& msg);
+
+    // AccelerometerEvent records received so far.
+    std::uint64_t samplesReceived() const { return samples_.load(std::memory_order_relaxed); }
+
+private:
+    void Cross(const char* direction, const SensorMsg& msg);
+
+    Console& console_;
+    RawRecordFile* raw_;
+    std::function<void(const SensorMsg&)> toHost_;
+    std::atomic<std::uint64_t> samples_{0};
+};
+
+}  // namespace vsn::demo

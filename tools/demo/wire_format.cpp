@@ -1,0 +1,70 @@
+#include "demo/wire_format.h"
+
+#include <cerrno>
+#include <cstring>
+#include <utility>
+
+namespace vsn::demo {
+
+namespace {
+
+template <typename T>
+void PutLittleEndian(std::uint8_t* at, T value) {
+    auto bits = static_cast<std::uint64_t>(value);
+    for (std::size_t index = 0; index < sizeof(T); ++index) {
+        at[index] = static_cast<std::uint8_t>(bits & 0xFFu);
+        bits >>= 8;
+    }
+}
+
+}  // namespace
+
+std::array<std::uint8_t, kWireRecordBytes> WireBytes(const SensorMsg& msg) {
+    std::array<std::uint8_t, kWireRecordBytes> bytes{};
+    PutLittleEndian(&bytes[0], static_cast<std::uint32_t>(msg.handle));
+    PutLittleEndian(&bytes[4], static_cast<std::uint32_t>(msg.type));
+    PutLittleEndian(&bytes[8], static_cast<std::uint64_t>(msg.values[0]));
+    PutLittleEndian(&bytes[16], static_cast<std::uint64_t>(msg.values[1]));
+    PutLittleEndian(&bytes[24], static_cast<std::uint64_t>(msg.values[2]));
+    PutLittleEndian(&bytes[32], static_cast<std::uint32_t>(msg.reserved));
+    return bytes;
+}
+
+std::unique_ptr<RawRecordFile> RawRecordFile::Open(const std::string& path, std::string& error) {
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    if (file == nullptr) {
+        error = "cannot open " + path + " for writing: " + std::strerror(errno);
+        return nullptr;
+    }
+    return std::unique_ptr<RawRecordFile>(new RawRecordFile(file, path));
+}
+
+RawRecordFile::~RawRecordFile() {
+    if (file_ != nullptr) std::fclose(file_);
+}
+
+void RawRecordFile::Write(const SensorMsg& msg) {
+    const auto bytes = WireBytes(msg);
+    std::lock_guard lock(mutex_);
+    if (file_ == nullptr) return;
+    if (std::fwrite(bytes.data(), 1, bytes.size(), file_) != bytes.size()) failed_ = true;
+    ++records_;
+}
+
+bool RawRecordFile::Close(std::string& error) {
+    std::lock_guard lock(mutex_);
+    if (file_ == nullptr) return !failed_;
+    const bool closed = std::fclose(std::exchange(file_, nullptr)) == 0;
+    if (failed_ || !closed) {
+        error = "cannot write " + path_;
+        return false;
+    }
+    return true;
+}
+
+std::uint64_t RawRecordFile::records() const {
+    std::lock_guard lock(mutex_);
+    return records_;
+}
+
+}  // namespace vsn::demo
