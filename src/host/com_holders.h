@@ -72,7 +72,16 @@ public:
         return &value_;
     }
 
-    void Clear() noexcept { PropVariantClear(&value_); }
+    // Leaves the value empty. A type the platform cannot free stays as it is after
+    // PropVariantClear, and a second clear would fail the same way, so the tag is set to empty
+    // here too: the holder then knows, without reading it back, that nothing is left to clear.
+    // (The reserved word beside the tag is zeroed with it, as PropVariantInit leaves it, so
+    // that the two are written as one store.)
+    void Clear() noexcept {
+        PropVariantClear(&value_);
+        value_.vt = VT_EMPTY;
+        value_.wReserved1 = 0;
+    }
 
     // The string member, only when the value really is a VT_LPWSTR.
     const WCHAR* WideStringOrNull() const noexcept { return value_.vt == VT_LPWSTR ? value_.pwszVal : nullptr; }

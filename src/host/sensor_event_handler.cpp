@@ -5,7 +5,6 @@
 #include "host/dummy_module.h"
 #include "host/sensor_ids.h"
 #include "log/log_line.h"
-#include "msg/sensor_msg.h"
 
 namespace vsn {
 
@@ -59,15 +58,8 @@ HRESULT STDMETHODCALLTYPE SensorEventHandler::OnStateChanged(ISensor* sensor, Se
     return S_OK;
 }
 
-HRESULT STDMETHODCALLTYPE SensorEventHandler::OnDataUpdated(ISensor*, ISensorDataReport* report) {
-    if (record_->handle != kAccelerometerHandle) return S_OK;
-    if (report == nullptr) {
-        LogLine("%s No data report", "SensorEventHandler::OnDataUpdated");
-        return S_OK;
-    }
-    ReadAccelerometerSample(*record_, report);
-    return S_OK;
-}
+// OnDataUpdated, the sample path, is defined with ReadAccelerometerSample in
+// accelerometer_sample.cpp, so that it runs the decoding without a call.
 
 HRESULT STDMETHODCALLTYPE SensorEventHandler::OnEvent(ISensor* sensor, REFGUID eventId,
                                                       IPortableDeviceValues* eventData) {

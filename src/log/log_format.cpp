@@ -1,5 +1,7 @@
 #include "log/log_format.h"
 
+#include <cstring>
+
 #include "log/status_text.h"
 
 namespace vsn::log_format {
@@ -19,25 +21,34 @@ public:
         if (at_ != end_) *at_++ = c;
     }
 
+    std::size_t room() const noexcept { return static_cast<std::size_t>(end_ - at_); }
+
     void Put(const char* text, std::size_t length) noexcept {
-        const std::size_t room = static_cast<std::size_t>(end_ - at_);
-        if (length > room) length = room;
-        for (std::size_t i = 0; i < length; ++i) at_[i] = text[i];
+        if (length > room()) length = room();
+        std::memcpy(at_, text, length);
         at_ += length;
     }
 
+    // Reads no further than what still fits, so a text far longer than the line costs no more
+    // than one that fills it.
     void PutNarrow(const char* text) noexcept {
         if (text == nullptr) return Put(kNull, sizeof kNull - 1);
-        while (*text != '\0' && at_ != end_) *at_++ = *text++;
+        const void* terminator = std::memchr(text, '\0', room());
+        Put(text, terminator != nullptr ? static_cast<std::size_t>(static_cast<const char*>(terminator) - text) : room());
     }
 
     // Code units up to 0xFF become the byte of the same value; any other is written as '?'.
+    // The length that fits is found first, so the conversion is a loop of known count.
     void PutWide(const WCHAR* text) noexcept {
         if (text == nullptr) return Put(kNull, sizeof kNull - 1);
-        for (; *text != 0 && at_ != end_; ++text) {
-            const auto unit = static_cast<std::uint16_t>(*text);
-            *at_++ = unit <= 0xFF ? static_cast<char>(unit) : '?';
+        const std::size_t limit = room();
+        std::size_t length = 0;
+        while (length < limit && text[length] != 0) ++length;
+        for (std::size_t i = 0; i < length; ++i) {
+            const auto unit = static_cast<std::uint16_t>(text[i]);
+            at_[i] = unit <= 0xFF ? static_cast<char>(unit) : '?';
         }
+        at_ += length;
     }
 
     void PutDecimal(std::uint32_t bits) noexcept {
@@ -94,13 +105,13 @@ std::size_t FormatInto(char* out, std::size_t capacity, const char* format, cons
     Writer writer(out, capacity);
     std::size_t next = 0;
     const char* literal = format;
-    const char* at = format;
-    for (; *at != '\0' && !writer.full(); ++at) {
-        if (*at != '%') continue;
-        writer.Put(literal, static_cast<std::size_t>(at - literal));
-        // The formats were checked when compiled; a conversion without its argument is skipped.
+    // The formats were checked when compiled: every '%' starts one of the five conversions.
+    for (const char* percent = std::strchr(literal, '%'); percent != nullptr; percent = std::strchr(literal, '%')) {
+        writer.Put(literal, static_cast<std::size_t>(percent - literal));
+        if (writer.full()) return writer.Finish();
+        // A conversion without its argument is skipped.
         const Arg* arg = next < count ? &args[next++] : nullptr;
-        ++at;
+        const char* at = percent + 1;
         if (*at == '0') at += 2;  // "%0lX"
         if (arg != nullptr) {
             switch (arg->kind) {
@@ -115,10 +126,7 @@ std::size_t FormatInto(char* out, std::size_t capacity, const char* format, cons
         }
         literal = at + 1;
     }
-    if (!writer.full()) {
-        while (*at != '\0') ++at;
-        writer.Put(literal, static_cast<std::size_t>(at - literal));
-    }
+    writer.Put(literal, std::strlen(literal));
     return writer.Finish();
 }
 

@@ -5,15 +5,34 @@
 #include <cstring>
 
 #include "log/log_line.h"
-#include "msg/sensor_msg.h"
 
 namespace vsn {
 namespace {
 
-std::atomic<SensorEnableFn> g_enableFn{nullptr};
-std::atomic<SensorPeriodFn> g_periodFn{nullptr};
-
 constexpr char kDispatchName[] = "SensorMsgHandleMessage";
+
+// What a slot holds while the host has installed no callback (before SensorMsgInit, or after
+// it was given null): the record is logged and ignored. A slot is thus never null, and the
+// dispatch of a valid record is a switch and one call with nothing to test first.
+void NoEnableCallback(std::int32_t, std::int32_t enable) noexcept {
+    const std::int32_t type = enable != 0 ? EnableSensor : DisableSensor;
+    LogLine("%s No callback for msg type %d", kDispatchName, type);
+}
+
+void NoPeriodCallback(std::int32_t, std::uint32_t) noexcept {
+    const std::int32_t type = SetSensorPeriod;
+    LogLine("%s No callback for msg type %d", kDispatchName, type);
+}
+
+std::atomic<SensorEnableFn> g_enableFn{NoEnableCallback};
+std::atomic<SensorPeriodFn> g_periodFn{NoPeriodCallback};
+
+// The lines of records that are not dispatched, out of the dispatch's way.
+[[gnu::cold, gnu::noinline]] void LogNoMessage() noexcept { LogLine("%s No message", kDispatchName); }
+
+[[gnu::cold, gnu::noinline]] void LogInvalidType(std::int32_t type) noexcept {
+    LogLine("%s Invalid msg type %d", kDispatchName, type);
+}
 
 std::int32_t ReadInt32(const SensorMsg* msg, std::size_t offset) noexcept {
     std::int32_t value;
@@ -21,49 +40,28 @@ std::int32_t ReadInt32(const SensorMsg* msg, std::size_t offset) noexcept {
     return value;
 }
 
-// Sends the record only when there is a function to take it.
-void Send(const SensorMsg& msg, SensorMsgSendFn sendFn, const char* exportName) noexcept {
-    if (sendFn == nullptr) return LogLine("%s No send function", exportName);
-    sendFn(&msg);
-}
-
 }  // namespace
 
 void InstallMessageCallbacks(SensorEnableFn enableFn, SensorPeriodFn periodFn) noexcept {
-    g_enableFn.store(enableFn, std::memory_order_release);
-    g_periodFn.store(periodFn, std::memory_order_release);
+    g_enableFn.store(enableFn != nullptr ? enableFn : NoEnableCallback, std::memory_order_release);
+    g_periodFn.store(periodFn != nullptr ? periodFn : NoPeriodCallback, std::memory_order_release);
 }
 
 void DispatchMessage(const SensorMsg* msg) noexcept {
-    if (msg == nullptr) return LogLine("%s No message", kDispatchName);
+    if (msg == nullptr) return LogNoMessage();
     const std::int32_t handle = ReadInt32(msg, offsetof(SensorMsg, handle));
     const std::int32_t type = ReadInt32(msg, offsetof(SensorMsg, type));
     switch (type) {
         case EnableSensor:
-        case DisableSensor: {
-            const SensorEnableFn enableFn = g_enableFn.load(std::memory_order_acquire);
-            if (enableFn == nullptr) return LogLine("%s No callback for msg type %d", kDispatchName, type);
-            return enableFn(handle, type == EnableSensor ? 1 : 0);
-        }
-        case SetSensorPeriod: {
-            const SensorPeriodFn periodFn = g_periodFn.load(std::memory_order_acquire);
-            if (periodFn == nullptr) return LogLine("%s No callback for msg type %d", kDispatchName, type);
+        case DisableSensor:
+            return g_enableFn.load(std::memory_order_acquire)(handle, type == EnableSensor ? 1 : 0);
+        case SetSensorPeriod:
             // The period is the low half of values[0]: bytes 8 to 11, little-endian.
-            return periodFn(handle, static_cast<std::uint32_t>(ReadInt32(msg, offsetof(SensorMsg, values))));
-        }
+            return g_periodFn.load(std::memory_order_acquire)(
+                handle, static_cast<std::uint32_t>(ReadInt32(msg, offsetof(SensorMsg, values))));
         default:
-            return LogLine("%s Invalid msg type %d", kDispatchName, type);
+            return LogInvalidType(type);
     }
 }
-
-void SendAccelerometerEvent(float x, float y, float z, SensorMsgSendFn sendFn) noexcept {
-    Send(MakeAccelerometerEvent(x, y, z), sendFn, "SensorMsgSendAccelerometerEvent");
-}
-
-void SendReattach(std::int32_t handle, SensorMsgSendFn sendFn) noexcept {
-    Send(MakeReattach(handle), sendFn, "SensorMsgSendReattach");
-}
-
-void SendStopReceiver(SensorMsgSendFn sendFn) noexcept { Send(MakeStopReceiver(), sendFn, "SensorMsgSendStopReceiver"); }
 
 }  // namespace vsn

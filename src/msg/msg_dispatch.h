@@ -1,6 +1,7 @@
 // The receiver's records in, the host's enable and period callbacks out, and the three Send
-// operations. The two callback slots are the message side's only state; they may be read on
-// one thread while SensorMsgInit replaces them on another.
+// operations (defined with the record builders, in sensor_msg.cpp). The two callback slots are
+// the message side's only state; they may be read on one thread while SensorMsgInit replaces
+// them on another.
 #pragma once
 
 #include <cstdint>

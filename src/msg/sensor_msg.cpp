@@ -1,8 +1,13 @@
+// The records that go to the receiver: how each is built, and the three Send operations, which
+// live here with the builders so that a record is built in place in the sending call.
 #include "msg/sensor_msg.h"
 
 #include <cmath>
 #include <cstring>
 #include <limits>
+
+#include "log/log_line.h"
+#include "msg/msg_dispatch.h"
 
 namespace vsn {
 namespace {
@@ -16,6 +21,17 @@ SensorMsg EmptyRecord(std::int32_t handle, SensorMsgType type) noexcept {
     msg.handle = handle;
     msg.type = type;
     return msg;
+}
+
+// The line of a Send without a send function, out of the sending call's way.
+[[gnu::cold, gnu::noinline]] void LogNoSendFunction(const char* exportName) noexcept {
+    LogLine("%s No send function", exportName);
+}
+
+// Sends the record only when there is a function to take it.
+void Send(const SensorMsg& msg, SensorMsgSendFn sendFn, const char* exportName) noexcept {
+    if (sendFn == nullptr) return LogNoSendFunction(exportName);
+    sendFn(&msg);
 }
 
 }  // namespace
@@ -38,5 +54,15 @@ SensorMsg MakeAccelerometerEvent(float x, float y, float z) noexcept {
 SensorMsg MakeReattach(std::int32_t handle) noexcept { return EmptyRecord(handle, Reattach); }
 
 SensorMsg MakeStopReceiver() noexcept { return EmptyRecord(0, StopReceiver); }
+
+void SendAccelerometerEvent(float x, float y, float z, SensorMsgSendFn sendFn) noexcept {
+    Send(MakeAccelerometerEvent(x, y, z), sendFn, "SensorMsgSendAccelerometerEvent");
+}
+
+void SendReattach(std::int32_t handle, SensorMsgSendFn sendFn) noexcept {
+    Send(MakeReattach(handle), sendFn, "SensorMsgSendReattach");
+}
+
+void SendStopReceiver(SensorMsgSendFn sendFn) noexcept { Send(MakeStopReceiver(), sendFn, "SensorMsgSendStopReceiver"); }
 
 }  // namespace vsn
