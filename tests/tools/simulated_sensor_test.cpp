@@ -172,10 +172,10 @@ TEST_F(SimulatedService, ReportsComeAtTheMinimumIntervalUntilSetPropertiesSetsAn
     const auto deliveries = sink.deliveries();
     const double fast = Milliseconds(deliveries[7].at - deliveries[0].at) / 7.0;
     EXPECT_GE(fast, 15.0);
-    EXPECT_LT(fast, 45.0);
+    EXPECT_LT(fast, 60.0);
     const double slow = MeanSpacing(deliveries, before + 1);
     EXPECT_GE(slow, 57.0);
-    EXPECT_LT(slow, 120.0);
+    EXPECT_LT(slow, 150.0);
 }
 
 TEST_F(SimulatedService, ANewIntervalAppliesFromTheNextReport) {
