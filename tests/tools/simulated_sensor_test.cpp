@@ -288,7 +288,7 @@ TEST_F(SimulatedService, ItsObjectsFollowComsRules) {
     ComPtr<IUnknown> asUnknown;
     ComPtr<ISensor> again;
     EXPECT_EQ(sensor->QueryInterface(IID_IUnknownInterface, asUnknown.PutVoid()), S_OK);
-    EXPECT_EQ(sensor->QueryInterface(sim::IID_ISensorInterface, again.PutVoid()), S_OK);
+    EXPECT_EQ(sensor->QueryInterface(IID_ISensorInterface, again.PutVoid()), S_OK);
     EXPECT_EQ(static_cast<void*>(asUnknown.get()), static_cast<void*>(again.get()));
     void* other = reinterpret_cast<void*>(1);
     EXPECT_EQ(sensor->QueryInterface(IID_ISensorEvents, &other), E_NOINTERFACE);

@@ -1,0 +1,13 @@
+// Interface identifiers that a sensor service's own objects answer to. The library never asks
+// for these; the fake and the simulated sensor services do, when they answer QueryInterface.
+#pragma once
+
+#include "vsn/platform.h"
+
+namespace vsn {
+
+inline constexpr IID IID_ISensorInterface = {0x5FA08F80, 0x2657, 0x458E, {0xAF, 0x75, 0x46, 0xF7, 0x3F, 0xA6, 0xAC, 0x5C}};
+inline constexpr IID IID_ISensorDataReportInterface = {0x0AB9DF9B, 0xC4B5, 0x4796, {0x88, 0x98, 0x04, 0x70, 0x70, 0x6A, 0x2E, 0x1D}};
+inline constexpr IID IID_IClassFactoryInterface = {0x00000001, 0x0000, 0x0000, {0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
+
+}  // namespace vsn
