@@ -13,8 +13,7 @@ void Script::Fail(std::string call, HRESULT status, int nth) {
 
 void Script::FailCallNumber(int position, HRESULT status) {
     std::lock_guard lock(mutex_);
-    failPosition_ = position;
-    failPositionStatus_ = status;
+    failPositions_[position] = status;
 }
 
 void Script::Reset() {
@@ -22,7 +21,7 @@ void Script::Reset() {
     rules_.clear();
     seen_.clear();
     position_ = 0;
-    failPosition_ = -1;
+    failPositions_.clear();
 }
 
 HRESULT Script::Record(const std::string& call) {
@@ -30,7 +29,7 @@ HRESULT Script::Record(const std::string& call) {
     std::lock_guard lock(mutex_);
     const int occurrence = ++seen_[call];
     const int position = position_++;
-    if (position == failPosition_) return failPositionStatus_;
+    if (const auto scripted = failPositions_.find(position); scripted != failPositions_.end()) return scripted->second;
     for (const Rule& rule : rules_)
         if (rule.call == call && (rule.nth == 0 || rule.nth == occurrence)) return rule.status;
     return S_OK;

@@ -34,7 +34,8 @@ class Script {
 public:
     // `call` fails with `status` every time, or only on its nth occurrence (from 1).
     void Fail(std::string call, HRESULT status, int nth = 0);
-    // The call at this position among all scripted calls of the run (from 0) fails.
+    // The call at this position among all scripted calls of the run (from 0) answers `status`;
+    // several positions may be scripted.
     void FailCallNumber(int position, HRESULT status);
     void Reset();
 
@@ -51,8 +52,7 @@ private:
     std::vector<Rule> rules_;
     std::map<std::string, int> seen_;
     int position_ = 0;
-    int failPosition_ = -1;
-    HRESULT failPositionStatus_ = S_OK;
+    std::map<int, HRESULT> failPositions_;
 };
 
 class FakeSensorService;

@@ -1,0 +1,134 @@
+// Drives the whole host side against a hostile sensor service: sensors with arbitrary names,
+// vendors, models, value types, states and intervals; any set of platform calls failing with
+// any status; enables, periods, orientations and deliveries in any order. Whatever happens, no
+// sanitizer may object, every line fits the line buffer, and when the flow ends every
+// reference the library took for its own use has been given back.
+#include <fuzzer/FuzzedDataProvider.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <string>
+
+#include "fakes/fake_sensor_service.h"
+#include "host/host_operations.h"
+#include "host/host_state.h"
+#include "host/host_state_testing.h"
+#include "log/log_line.h"
+#include "msg/msg_dispatch.h"
+
+namespace {
+
+using vsn::testing::FakeSensorService;
+using vsn::testing::SensorSpec;
+using vsn::testing::WideString;
+
+[[noreturn]] void Fail(const std::string& why) {
+    std::fprintf(stderr, "host flow fuzzer: %s\n", why.c_str());
+    std::abort();
+}
+
+void CheckLine(const char* line) {
+    if (std::strlen(line) > 1023) Fail("a line longer than its buffer");
+}
+
+void IgnoreSample(float, float, float) {}
+
+WideString AnyText(FuzzedDataProvider& data) {
+    WideString text;
+    const std::size_t length = data.ConsumeIntegralInRange<std::size_t>(0, 1500);
+    for (std::size_t i = 0; i < length && data.remaining_bytes() > 0; ++i)
+        text.push_back(static_cast<WCHAR>(data.ConsumeIntegralInRange<std::uint16_t>(1, 0xFFFF)));
+    return text;
+}
+
+SensorSpec AnySensor(FuzzedDataProvider& data) {
+    SensorSpec spec;
+    spec.name = AnyText(data);
+    if (data.ConsumeBool()) spec.manufacturer = AnyText(data); else spec.manufacturer.reset();
+    if (data.ConsumeBool()) spec.model = AnyText(data); else spec.model.reset();
+    const VARTYPE types[] = {VT_LPWSTR, VT_UI4, VT_EMPTY, VT_R8};
+    spec.stringType = data.PickValueInArray(types);
+    spec.states.clear();
+    const int states = data.ConsumeIntegralInRange<int>(1, 3);
+    for (int i = 0; i < states; ++i) spec.states.push_back(data.ConsumeIntegralInRange<std::int32_t>(-1, 6));
+    spec.minReportInterval = data.ConsumeIntegral<std::uint32_t>();
+    return spec;
+}
+
+HRESULT AnyStatus(FuzzedDataProvider& data) {
+    const HRESULT statuses[] = {E_FAIL, E_ACCESSDENIED, E_OUTOFMEMORY, S_FALSE, static_cast<HRESULT>(0x80040201),
+                                static_cast<HRESULT>(0x80070490)};
+    return data.ConsumeBool() ? data.PickValueInArray(statuses) : static_cast<HRESULT>(data.ConsumeIntegral<std::uint32_t>() | 0x80000000u);
+}
+
+// Returns the number of sensors the service offered.
+int RunFlow(FuzzedDataProvider& data, FakeSensorService& service) {
+    const int sensors = data.ConsumeIntegralInRange<int>(0, 3);
+    for (int i = 0; i < sensors; ++i) service.AddSensor(AnySensor(data));
+    const int failures = data.ConsumeIntegralInRange<int>(0, 6);
+    for (int i = 0; i < failures; ++i) service.script().FailCallNumber(data.ConsumeIntegralInRange<int>(0, 60), AnyStatus(data));
+
+    vsn::HostInit();
+    vsn::HostSetupAccelerometer(IgnoreSample);
+    while (data.remaining_bytes() > 0) {
+        switch (data.ConsumeIntegralInRange<int>(0, 6)) {
+            case 0: vsn::HostEnableSensor(data.ConsumeIntegralInRange<std::int32_t>(-1, 2), data.ConsumeIntegral<std::int32_t>()); break;
+            case 1: vsn::HostSetSensorPeriod(data.ConsumeIntegralInRange<std::int32_t>(0, 2), data.ConsumeIntegral<std::uint32_t>()); break;
+            case 2: vsn::HostSetOrientation(data.ConsumeIntegral<std::uint32_t>()); break;
+            case 3:
+                if (sensors > 0) {
+                    auto& report = service.MakeReport(data.ConsumeFloatingPoint<double>(), data.ConsumeFloatingPoint<double>(),
+                                                      data.ConsumeFloatingPoint<double>());
+                    service.sensor(data.ConsumeIntegralInRange<int>(0, sensors - 1)).DeliverData(&report);
+                }
+                break;
+            case 4:
+                if (sensors > 0) service.sensor(data.ConsumeIntegralInRange<int>(0, sensors - 1)).DeliverLeave();
+                break;
+            case 5: vsn::HostSetupAccelerometer(IgnoreSample); break;
+            default: vsn::HostInit(); break;
+        }
+    }
+    service.script().Reset();  // the detach below must go through
+    vsn::HostEnableSensor(1, 0);
+    return sensors;
+}
+
+// What may still be held once the flow is over: the manager in its slot, and the sensor of
+// a registered record. Everything else is back to no reference from the library.
+void CheckBalance(FakeSensorService& service, int sensors) {
+    if (!service.OverReleased().empty()) Fail("released more often than referenced: " + service.OverReleased().front());
+    const vsn::SensorRecord* record = vsn::TheSensorRegistry().FindSensorRecord(1);
+    std::map<std::string, long> expected;
+    expected["manager"] = vsn::SensorManagerSlot().get() != nullptr ? 1 : 0;
+    for (int i = 0; i < sensors; ++i) {
+        const bool held = record != nullptr && record->sensor.get() == static_cast<ISensor*>(&service.sensor(i));
+        expected["sensor" + std::to_string(i + 1)] = held ? 1 : 0;
+    }
+    for (const auto& [name, count] : service.Counts()) {
+        const auto wanted = expected.find(name);
+        if (count != (wanted != expected.end() ? wanted->second : 0))
+            Fail(name + " holds " + std::to_string(count) + " references");
+    }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t size) {
+    FuzzedDataProvider data(bytes, size);
+    const HRESULT joined = CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+    vsn::testing::TheJournal().Clear();
+    vsn::SetLogCallback(CheckLine);
+    {
+        FakeSensorService service;
+        const int sensors = RunFlow(data, service);
+        CheckBalance(service, sensors);
+        vsn::ResetHostStateForTesting();
+    }
+    vsn::SetLogCallback(nullptr);
+    if (SUCCEEDED(joined)) CoUninitialize();
+    return 0;
+}
