@@ -38,16 +38,18 @@ using testing::RecordBytes;
     X(SensorMsgSendStopReceiver)
 
 struct Exports {
-    explicit Exports(const LoadedLibrary& library)
-#define VSN_RESOLVE(name) name(library.Get<decltype(&::name)>(#name)),
-        : VSN_EXPORTS(VSN_RESOLVE) unused(0) {
-    }
-#undef VSN_RESOLVE
-#define VSN_MEMBER(name) decltype(&::name) name;
+#define VSN_MEMBER(name) decltype(&::name) name = nullptr;
     VSN_EXPORTS(VSN_MEMBER)
 #undef VSN_MEMBER
-    int unused;
 };
+
+Exports Resolve(const LoadedLibrary& library) {
+    Exports exports;
+#define VSN_RESOLVE(name) exports.name = library.Get<decltype(&::name)>(#name);
+    VSN_EXPORTS(VSN_RESOLVE)
+#undef VSN_RESOLVE
+    return exports;
+}
 
 // Loaded once and never unloaded, as a host keeps it: the library leaves its registered
 // records and their references in place at unload.
@@ -56,7 +58,7 @@ const LoadedLibrary& Library() {
     return *library;
 }
 const Exports& TheExports() {
-    static const Exports* exports = new Exports(Library());
+    static const Exports* exports = new Exports(Resolve(Library()));
     return *exports;
 }
 
