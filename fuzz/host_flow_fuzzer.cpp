@@ -22,7 +22,7 @@
 namespace {
 
 using vsn::testing::FakeSensorService;
-using vsn::testing::SensorSpec;
+using vsn::testing::SensorProfile;
 using vsn::testing::WideString;
 
 [[noreturn]] void Fail(const std::string& why) {
@@ -44,18 +44,18 @@ WideString AnyText(FuzzedDataProvider& data) {
     return text;
 }
 
-SensorSpec AnySensor(FuzzedDataProvider& data) {
-    SensorSpec spec;
-    spec.name = AnyText(data);
-    if (data.ConsumeBool()) spec.manufacturer = AnyText(data); else spec.manufacturer.reset();
-    if (data.ConsumeBool()) spec.model = AnyText(data); else spec.model.reset();
+SensorProfile AnySensor(FuzzedDataProvider& data) {
+    SensorProfile profile;
+    profile.name = AnyText(data);
+    if (data.ConsumeBool()) profile.manufacturer = AnyText(data); else profile.manufacturer.reset();
+    if (data.ConsumeBool()) profile.model = AnyText(data); else profile.model.reset();
     const VARTYPE types[] = {VT_LPWSTR, VT_UI4, VT_EMPTY, VT_R8};
-    spec.stringType = data.PickValueInArray(types);
-    spec.states.clear();
+    profile.stringType = data.PickValueInArray(types);
+    profile.states.clear();
     const int states = data.ConsumeIntegralInRange<int>(1, 3);
-    for (int i = 0; i < states; ++i) spec.states.push_back(data.ConsumeIntegralInRange<std::int32_t>(-1, 6));
-    spec.minReportInterval = data.ConsumeIntegral<std::uint32_t>();
-    return spec;
+    for (int i = 0; i < states; ++i) profile.states.push_back(data.ConsumeIntegralInRange<std::int32_t>(-1, 6));
+    profile.minReportInterval = data.ConsumeIntegral<std::uint32_t>();
+    return profile;
 }
 
 HRESULT AnyStatus(FuzzedDataProvider& data) {

@@ -88,8 +88,8 @@ HRESULT STDMETHODCALLTYPE FakeDataReport::GetSensorValues(IPortableDeviceKeyColl
 
 // ---- FakeSensor ----
 
-FakeSensor::FakeSensor(FakeSensorService& service, std::string name, SensorSpec spec)
-    : FakeObject(service, std::move(name), IID_ISensorInterface), spec_(std::move(spec)) {}
+FakeSensor::FakeSensor(FakeSensorService& service, std::string name, SensorProfile profile)
+    : FakeObject(service, std::move(name), IID_ISensorInterface), profile_(std::move(profile)) {}
 
 ComPtr<ISensorEvents> FakeSensor::CurrentSink() const {
     std::lock_guard lock(sinkMutex_);
@@ -122,30 +122,30 @@ HRESULT STDMETHODCALLTYPE FakeSensor::GetType(SENSOR_TYPE_ID*) { return E_NOTIMP
 HRESULT STDMETHODCALLTYPE FakeSensor::GetFriendlyName(BSTR* name) {
     const HRESULT status = Record("GetFriendlyName()");
     if (FAILED(status)) return status;
-    *name = SysAllocString(spec_.name.c_str());
+    *name = SysAllocString(profile_.name.c_str());
     return status;
 }
 
 HRESULT STDMETHODCALLTYPE FakeSensor::GetProperty(REFPROPERTYKEY key, PROPVARIANT* value) {
     const HRESULT status = Record("GetProperty(" + KeyName(key) + ")");
     if (FAILED(status)) return status;
-    const std::optional<WideString>* text = SameKey(key, SENSOR_PROPERTY_MANUFACTURER) ? &spec_.manufacturer
-                                            : SameKey(key, SENSOR_PROPERTY_MODEL)      ? &spec_.model
+    const std::optional<WideString>* text = SameKey(key, SENSOR_PROPERTY_MANUFACTURER) ? &profile_.manufacturer
+                                            : SameKey(key, SENSOR_PROPERTY_MODEL)      ? &profile_.model
                                                                                        : nullptr;
     if (text != nullptr) {
         if (!text->has_value()) return HRESULT(0x80070490);  // HRESULT_FROM_WIN32(ERROR_NOT_FOUND)
-        if (spec_.stringType == VT_LPWSTR) {
+        if (profile_.stringType == VT_LPWSTR) {
             value->vt = VT_LPWSTR;
             value->pwszVal = CoTaskCopy(**text);
         } else {
-            value->vt = spec_.stringType;  // a number where a string was expected
+            value->vt = profile_.stringType;  // a number where a string was expected
             value->ulVal = 0x2A;
         }
         return status;
     }
     if (SameKey(key, SENSOR_PROPERTY_MIN_REPORT_INTERVAL)) {
         value->vt = VT_UI4;
-        value->ulVal = spec_.minReportInterval;
+        value->ulVal = profile_.minReportInterval;
         return status;
     }
     return HRESULT(0x80070490);
@@ -177,9 +177,9 @@ HRESULT STDMETHODCALLTYPE FakeSensor::SupportsDataField(REFPROPERTYKEY, VARIANT_
 HRESULT STDMETHODCALLTYPE FakeSensor::GetState(SensorState* state) {
     const HRESULT status = Record("GetState()");
     if (FAILED(status)) return status;
-    const std::size_t at = stateReads_ < spec_.states.size() ? stateReads_ : spec_.states.size() - 1;
+    const std::size_t at = stateReads_ < profile_.states.size() ? stateReads_ : profile_.states.size() - 1;
     ++stateReads_;
-    std::memcpy(state, &spec_.states[at], sizeof *state);
+    std::memcpy(state, &profile_.states[at], sizeof *state);
     return status;
 }
 
@@ -382,8 +382,8 @@ FakeSensorService::~FakeSensorService() {
     for (auto& sensor : sensors_) sensor->SetEventSink(nullptr);
 }
 
-FakeSensor& FakeSensorService::AddSensor(SensorSpec spec) {
-    sensors_.push_back(std::make_unique<FakeSensor>(*this, "sensor" + std::to_string(sensors_.size() + 1), std::move(spec)));
+FakeSensor& FakeSensorService::AddSensor(SensorProfile profile) {
+    sensors_.push_back(std::make_unique<FakeSensor>(*this, "sensor" + std::to_string(sensors_.size() + 1), std::move(profile)));
     collection_->Offer(sensors_.back().get());
     return *sensors_.back();
 }

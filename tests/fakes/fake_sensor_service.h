@@ -101,7 +101,7 @@ private:
     std::atomic<bool> overReleased_{false};
 };
 
-struct SensorSpec {
+struct SensorProfile {
     WideString name = VSN_WIDE("Fake Accelerometer");
     std::optional<WideString> manufacturer = WideString(VSN_WIDE("Vexa Labs"));
     std::optional<WideString> model = WideString(VSN_WIDE("VX-3"));
@@ -127,7 +127,7 @@ private:
 
 class FakeSensor final : public FakeObject<ISensor> {
 public:
-    FakeSensor(FakeSensorService& service, std::string name, SensorSpec spec);
+    FakeSensor(FakeSensorService& service, std::string name, SensorProfile profile);
 
     // Deliveries to the attached sink, as the platform makes them on its own threads.
     void DeliverData(ISensorDataReport* report);
@@ -161,7 +161,7 @@ protected:
 private:
     ComPtr<ISensorEvents> CurrentSink() const;
 
-    SensorSpec spec_;
+    SensorProfile profile_;
     std::size_t stateReads_ = 0;
     mutable std::mutex sinkMutex_;
     ComPtr<ISensorEvents> sink_;
@@ -285,7 +285,7 @@ public:
 
     // Sensors are named sensor1, sensor2, ... in the order they are added, and offered by the
     // collection that GetSensorsByType returns in that order.
-    FakeSensor& AddSensor(SensorSpec spec = {});
+    FakeSensor& AddSensor(SensorProfile profile = {});
     // A data report; unjournaled ones serve load and concurrency tests.
     FakeDataReport& MakeReport(double x, double y, double z, bool journaled = true);
 

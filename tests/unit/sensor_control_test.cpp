@@ -20,7 +20,7 @@ using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 using testing::FakeSensor;
 using testing::HostTest;
-using testing::SensorSpec;
+using testing::SensorProfile;
 using testing::TheJournal;
 
 int g_firstSamples = 0;
@@ -165,10 +165,10 @@ void HostFlow() {
 TEST_F(SensorControlTest, EveryFailingCallLeavesTheCountsBalanced) {
     auto prepare = [this] {
         Restart();
-        SensorSpec rejected;
+        SensorProfile rejected;
         rejected.states = {SENSOR_STATE_NOT_AVAILABLE};
         service().AddSensor(rejected);
-        SensorSpec denied;
+        SensorProfile denied;
         denied.states = {SENSOR_STATE_ACCESS_DENIED, SENSOR_STATE_READY};
         service().AddSensor(denied);
         ASSERT_EQ(HostInit(), 1);

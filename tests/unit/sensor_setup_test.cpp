@@ -17,17 +17,17 @@ namespace {
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 using testing::HostTest;
-using testing::SensorSpec;
+using testing::SensorProfile;
 using testing::TheJournal;
 
 void IgnoreSample(float, float, float) {}
 
-SensorSpec Named(const char* name, std::vector<std::int32_t> states = {SENSOR_STATE_READY}) {
-    SensorSpec spec;
-    spec.name.clear();
-    for (const char* c = name; *c != '\0'; ++c) spec.name.push_back(static_cast<WCHAR>(*c));
-    spec.states = std::move(states);
-    return spec;
+SensorProfile Named(const char* name, std::vector<std::int32_t> states = {SENSOR_STATE_READY}) {
+    SensorProfile profile;
+    profile.name.clear();
+    for (const char* c = name; *c != '\0'; ++c) profile.name.push_back(static_cast<WCHAR>(*c));
+    profile.states = std::move(states);
+    return profile;
 }
 
 struct Failure {
@@ -37,7 +37,7 @@ struct Failure {
 
 struct SetupCase {
     const char* name;
-    std::vector<SensorSpec> sensors;
+    std::vector<SensorProfile> sensors;
     std::vector<Failure> failures;  // each fails with E_FAIL, shown as "{E}" in the lines
     std::int32_t result;
     std::vector<std::string> lines;  // "<p>" for a pointer
@@ -108,7 +108,7 @@ protected:
     // A fresh service with the case's sensors and failures, HostInit done.
     void Prepare(const SetupCase& c) {
         Restart();
-        for (const SensorSpec& spec : c.sensors) service().AddSensor(spec);
+        for (const SensorProfile& profile : c.sensors) service().AddSensor(profile);
         ASSERT_EQ(HostInit(), 1);
         TheJournal().Clear();
         for (const Failure& failure : c.failures) service().script().Fail(failure.call, E_FAIL, failure.nth);
@@ -158,9 +158,9 @@ TEST_F(SensorSetupTest, APermissionRequestAsksForThatSensorModallyAndReadsTheSta
 }
 
 TEST_F(SensorSetupTest, TheMinimumIntervalIsStoredExactlyAsRead) {
-    SensorSpec spec = Named("A");
-    spec.minReportInterval = 4294967295u;
-    service().AddSensor(spec);
+    SensorProfile profile = Named("A");
+    profile.minReportInterval = 4294967295u;
+    service().AddSensor(profile);
     ASSERT_EQ(HostInit(), 1);
     TheJournal().Clear();
     ASSERT_EQ(HostSetupAccelerometer(IgnoreSample), 1);
@@ -169,9 +169,9 @@ TEST_F(SensorSetupTest, TheMinimumIntervalIsStoredExactlyAsRead) {
 }
 
 TEST_F(SensorSetupTest, StringsOfAnotherTypePrintAsNull) {
-    SensorSpec spec = Named("A");
-    spec.stringType = VT_UI4;
-    service().AddSensor(spec);
+    SensorProfile profile = Named("A");
+    profile.stringType = VT_UI4;
+    service().AddSensor(profile);
     ASSERT_EQ(HostInit(), 1);
     TheJournal().Clear();
     ASSERT_EQ(HostSetupAccelerometer(IgnoreSample), 1);
