@@ -1,8 +1,9 @@
-// Drives the whole host side against a hostile sensor service: sensors with arbitrary names,
-// vendors, models, value types, states and intervals; any set of platform calls failing with
-// any status; enables, periods, orientations and deliveries in any order. Whatever happens, no
-// sanitizer may object, every line fits the line buffer, and when the flow ends every
-// reference the library took for its own use has been given back.
+// Drives the whole host side, through the exports, against a hostile sensor service: sensors
+// with arbitrary names, vendors, models, value types, states, intervals and data values; any
+// set of platform calls (permission requests among them) failing with any status; set-ups,
+// enables, periods, orientations, receiver records and notifications in any order. Whatever
+// happens, no sanitizer may object, every line is one of the library's line formats filled in,
+// and when the flow ends every reference the library took for its own use has been given back.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <cstdint>
@@ -13,11 +14,10 @@
 #include <string>
 
 #include "fakes/fake_sensor_service.h"
-#include "host/host_operations.h"
 #include "host/host_state.h"
 #include "host/host_state_testing.h"
-#include "log/log_line.h"
-#include "msg/msg_dispatch.h"
+#include "library_lines.h"
+#include "vexa_sensor_native.h"
 
 namespace {
 
@@ -31,7 +31,9 @@ using vsn::testing::WideString;
 }
 
 void CheckLine(const char* line) {
-    if (std::strlen(line) > 1023) Fail("a line longer than its buffer");
+    const std::size_t length = std::strlen(line);
+    if (length > 1023) Fail("a line longer than its buffer");
+    if (!vsn::fuzz::IsLibraryLine({line, length})) Fail(std::string("a line of no known format: ") + line);
 }
 
 void IgnoreSample(float, float, float) {}
@@ -69,31 +71,56 @@ int RunFlow(FuzzedDataProvider& data, FakeSensorService& service) {
     const int sensors = data.ConsumeIntegralInRange<int>(0, 3);
     for (int i = 0; i < sensors; ++i) service.AddSensor(AnySensor(data));
     const int failures = data.ConsumeIntegralInRange<int>(0, 6);
-    for (int i = 0; i < failures; ++i) service.script().FailCallNumber(data.ConsumeIntegralInRange<int>(0, 60), AnyStatus(data));
+    for (int i = 0; i < failures; ++i) service.script().FailCallNumber(data.ConsumeIntegralInRange<int>(0, 120), AnyStatus(data));
 
-    vsn::HostInit();
-    vsn::HostSetupAccelerometer(IgnoreSample);
+    SensorMsgInit(HostEnableSensor, HostSetSensorPeriod);
+    HostInit();
+    HostSetupAccelerometer(IgnoreSample);
+    auto anySensor = [&]() -> vsn::testing::FakeSensor& {
+        return service.sensor(data.ConsumeIntegralInRange<std::size_t>(0, sensors - 1));
+    };
     while (data.remaining_bytes() > 0) {
-        switch (data.ConsumeIntegralInRange<int>(0, 6)) {
-            case 0: vsn::HostEnableSensor(data.ConsumeIntegralInRange<std::int32_t>(-1, 2), data.ConsumeIntegral<std::int32_t>()); break;
-            case 1: vsn::HostSetSensorPeriod(data.ConsumeIntegralInRange<std::int32_t>(0, 2), data.ConsumeIntegral<std::uint32_t>()); break;
-            case 2: vsn::HostSetOrientation(data.ConsumeIntegral<std::uint32_t>()); break;
+        switch (data.ConsumeIntegralInRange<int>(0, 10)) {
+            case 0: HostEnableSensor(data.ConsumeIntegralInRange<std::int32_t>(-1, 2), data.ConsumeIntegral<std::int32_t>()); break;
+            case 1: HostSetSensorPeriod(data.ConsumeIntegralInRange<std::int32_t>(0, 2), data.ConsumeIntegral<std::uint32_t>()); break;
+            case 2: HostSetOrientation(data.ConsumeIntegral<std::uint32_t>()); break;
             case 3:
                 if (sensors > 0) {
                     auto& report = service.MakeReport(data.ConsumeFloatingPoint<double>(), data.ConsumeFloatingPoint<double>(),
                                                       data.ConsumeFloatingPoint<double>());
-                    service.sensor(data.ConsumeIntegralInRange<int>(0, sensors - 1)).DeliverData(&report);
+                    anySensor().DeliverData(&report);
                 }
                 break;
             case 4:
-                if (sensors > 0) service.sensor(data.ConsumeIntegralInRange<int>(0, sensors - 1)).DeliverLeave();
+                if (sensors > 0) anySensor().DeliverLeave();
                 break;
-            case 5: vsn::HostSetupAccelerometer(IgnoreSample); break;
-            default: vsn::HostInit(); break;
+            case 5:
+                if (sensors > 0) anySensor().DeliverStateChanged(static_cast<SensorState>(data.ConsumeIntegralInRange<int>(0, 7)));
+                break;
+            case 6:
+                if (sensors > 0) {
+                    GUID event{};
+                    data.ConsumeData(&event, sizeof event);
+                    anySensor().DeliverEvent(event);
+                }
+                break;
+            case 7: {
+                // A record from the receiver, as many bytes as it has; most name a valid type.
+                SensorMsg record{};
+                const std::int32_t types[] = {EnableSensor, DisableSensor, SetSensorPeriod, data.ConsumeIntegral<std::int32_t>()};
+                record.handle = data.ConsumeIntegralInRange<std::int32_t>(-1, 2);
+                record.type = data.PickValueInArray(types);
+                record.values[0] = data.ConsumeIntegral<std::int64_t>();
+                SensorMsgHandleMessage(&record);
+                break;
+            }
+            case 8: HostSetupAccelerometer(data.ConsumeBool() ? IgnoreSample : nullptr); break;
+            case 9: SensorMsgInit(data.ConsumeBool() ? HostEnableSensor : nullptr, data.ConsumeBool() ? HostSetSensorPeriod : nullptr); break;
+            default: HostInit(); break;
         }
     }
     service.script().Reset();  // the detach below must go through
-    vsn::HostEnableSensor(1, 0);
+    HostEnableSensor(1, 0);
     return sensors;
 }
 
@@ -121,14 +148,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
     FuzzedDataProvider data(bytes, size);
     const HRESULT joined = CoInitializeEx(nullptr, COINIT_MULTITHREADED);
     vsn::testing::TheJournal().Clear();
-    vsn::SetLogCallback(CheckLine);
+    LoggerSetCallback(CheckLine);
     {
         FakeSensorService service;
         const int sensors = RunFlow(data, service);
         CheckBalance(service, sensors);
         vsn::ResetHostStateForTesting();
     }
-    vsn::SetLogCallback(nullptr);
+    LoggerSetCallback(nullptr);
     if (SUCCEEDED(joined)) CoUninitialize();
     return 0;
 }
