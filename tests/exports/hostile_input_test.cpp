@@ -1,0 +1,457 @@
+// Hostile input at every export: null for each pointer argument, every message type code,
+// handles, flags, orientations and periods at their extremes, and calls in the wrong order.
+// One row per case, called through the exported C functions themselves (compiled into this
+// test, so that the library state can be returned to what it is at load before every row).
+// Each row gets its results and its journal of lines, platform calls and host callbacks, in
+// order; afterwards every platform reference has been given back and no sink is left alive.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <charconv>
+#include <cstdint>
+#include <cstring>
+#include <functional>
+#include <limits>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "fakes/host_fixture.h"
+#include "host/host_state_testing.h"
+#include "support/journal.h"
+#include "vexa_sensor_native.h"
+
+namespace {
+
+using ::testing::ElementsAreArray;
+using vsn::testing::FakeSensorService;
+using vsn::testing::HostTest;
+using vsn::testing::TheJournal;
+
+constexpr std::int32_t kMin32 = std::numeric_limits<std::int32_t>::min();
+constexpr std::int32_t kMax32 = std::numeric_limits<std::int32_t>::max();
+constexpr std::uint32_t kMaxU32 = std::numeric_limits<std::uint32_t>::max();
+
+// ---- The host's functions: each call goes into the journal beside the lines ----
+
+std::string Text(float value) {
+    char text[32];
+    return std::string(text, std::to_chars(text, text + sizeof text, value).ptr);
+}
+
+void OnSample(float x, float y, float z) {
+    TheJournal().AddCall("sample(" + Text(x) + ", " + Text(y) + ", " + Text(z) + ")");
+}
+
+void OnSend(const SensorMsg* msg) {
+    TheJournal().AddCall("send(" + std::to_string(msg->handle) + ", " + std::to_string(msg->type) + ", " +
+                         std::to_string(msg->values[0]) + ", " + std::to_string(msg->values[1]) + ", " +
+                         std::to_string(msg->values[2]) + ", " + std::to_string(msg->reserved) + ")");
+}
+
+void OnEnable(std::int32_t handle, std::int32_t enable) {
+    TheJournal().AddCall("enable(" + std::to_string(handle) + ", " + std::to_string(enable) + ")");
+}
+
+void OnPeriod(std::int32_t handle, std::uint32_t period) {
+    TheJournal().AddCall("period(" + std::to_string(handle) + ", " + std::to_string(period) + ")");
+}
+
+const LogCallback kLog = vsn::testing::JournalLogCallback;
+
+// ---- Steps: a call of an export, giving its result where it has one ----
+
+using Step = std::function<std::optional<std::int32_t>()>;
+constexpr std::nullopt_t kNoResult = std::nullopt;
+
+// The fake service of the running row, for the steps that stand for the platform.
+FakeSensorService* g_service = nullptr;
+
+Step Log(LogCallback callback) {
+    return [=] { ::LoggerSetCallback(callback); return kNoResult; };
+}
+Step MsgInit(SensorEnableFn enableFn, SensorPeriodFn periodFn) {
+    return [=] { ::SensorMsgInit(enableFn, periodFn); return kNoResult; };
+}
+// A record from the receiver; the bytes that dispatch does not read (12 to 39) hold junk.
+Step Dispatch(std::int32_t handle, std::int32_t type, std::uint32_t period = 0) {
+    return [=] {
+        SensorMsg msg;
+        std::memset(&msg, 0xA5, sizeof msg);
+        msg.handle = handle;
+        msg.type = type;
+        std::memcpy(reinterpret_cast<unsigned char*>(&msg) + offsetof(SensorMsg, values), &period, sizeof period);
+        ::SensorMsgHandleMessage(&msg);
+        return kNoResult;
+    };
+}
+Step DispatchNull() {
+    return [] { ::SensorMsgHandleMessage(nullptr); return kNoResult; };
+}
+Step SendSample(float x, float y, float z, SensorMsgSendFn sendFn) {
+    return [=] { ::SensorMsgSendAccelerometerEvent(x, y, z, sendFn); return kNoResult; };
+}
+Step SendReattach(std::int32_t handle, SensorMsgSendFn sendFn) {
+    return [=] { ::SensorMsgSendReattach(handle, sendFn); return kNoResult; };
+}
+Step SendStop(SensorMsgSendFn sendFn) {
+    return [=] { ::SensorMsgSendStopReceiver(sendFn); return kNoResult; };
+}
+Step Init() {
+    return [] { return ::HostInit(); };
+}
+Step Orientation(std::uint32_t orientation) {
+    return [=] { ::HostSetOrientation(orientation); return kNoResult; };
+}
+Step Setup(AccelerometerSampleFn sampleFn) {
+    return [=] { return ::HostSetupAccelerometer(sampleFn); };
+}
+Step Enable(std::int32_t handle, std::int32_t enable) {
+    return [=] { ::HostEnableSensor(handle, enable); return kNoResult; };
+}
+Step Period(std::int32_t handle, std::uint32_t period) {
+    return [=] { ::HostSetSensorPeriod(handle, period); return kNoResult; };
+}
+// The platform: a data report to whatever sink the sensor holds, and a call that fails.
+Step Deliver(double x, double y, double z) {
+    return [=] { g_service->sensor(0).DeliverData(&g_service->MakeReport(x, y, z, false)); return kNoResult; };
+}
+Step PlatformFails(const char* call) {
+    return [=] { g_service->script().Fail(call, E_FAIL); return kNoResult; };
+}
+
+// ---- Expected journals ----
+// Lines as "log: <line>", platform calls and host callbacks as they came; "<p>" stands for a
+// pointer and "{E}" for the text of E_FAIL.
+
+using Entries = std::vector<std::string>;
+
+template <typename... Parts>
+Entries Join(const Parts&... parts) {
+    Entries joined;
+    (joined.insert(joined.end(), parts.begin(), parts.end()), ...);
+    return joined;
+}
+
+std::string N(std::int64_t value) { return std::to_string(value); }
+// As "%d" prints an unsigned 32-bit value.
+std::string Signed(std::uint32_t value) { return N(static_cast<std::int32_t>(value)); }
+
+const Entries kInit = {"log: HostInit()", "CoCreateInstance(SensorManager)"};
+const Entries kSetup = {
+    "log: HostSetupSensor(1, <p>)",
+    "manager.GetSensorsByType(ACCELEROMETER_3D)",
+    "collection.GetCount()",
+    "log: Found 1 sensors",
+    "collection.GetAt(0)",
+    "sensor1.GetFriendlyName()",
+    "log: Trying to configure sensor 'Fake Accelerometer'",
+    "sensor1.GetProperty(MANUFACTURER)",
+    "sensor1.GetProperty(MODEL)",
+    "log: Vendor: Vexa Labs, Model: VX-3",
+    "sensor1.SetEventInterest(DATA_UPDATED, 1)",
+    "sensor1.GetState()",
+    "sensor1.GetProperty(MIN_REPORT_INTERVAL)",
+    "log: Minimum sample period is 16",
+};
+const Entries kNoManager = {"log: HostSetupSensor(1, <p>)", "log: No sensor manager (HostInit has not succeeded)"};
+
+Entries EnableMissing(std::int32_t handle, std::int32_t enable) {
+    return {"log: HostEnableSensor(" + N(handle) + ", " + N(enable) + ")",
+            "log: Enable/disable for nonexistent sensor " + N(handle)};
+}
+Entries PeriodMissing(std::int32_t handle, std::uint32_t period) {
+    return {"log: HostSetSensorPeriod(" + N(handle) + ", " + Signed(period) + ")",
+            "log: Setting period for nonexistent sensor " + N(handle)};
+}
+Entries Enabled(std::int32_t enable) {
+    return {"log: HostEnableSensor(1, " + N(enable) + ")", "log: Enabling sensor 1, handler <p>",
+            "sensor1.SetEventSink(sink)"};
+}
+Entries Disabled() { return {"log: HostEnableSensor(1, 0)", "log: Disabling sensor 1", "sensor1.SetEventSink(null)"}; }
+// The fake sensor's minimum report interval is 16.
+Entries PeriodApplied(std::uint32_t period) {
+    const std::string applied = N(period > 16 ? period : 16);
+    return {"log: HostSetSensorPeriod(1, " + Signed(period) + ")", "CoCreateInstance(PortableDeviceValues)",
+            "valueset1.SetUnsignedIntegerValue(CURRENT_REPORT_INTERVAL, " + applied + ")",
+            "sensor1.SetProperties(CURRENT_REPORT_INTERVAL=" + applied + ")"};
+}
+std::string Dropped(const char* exportName) { return std::string("log: ") + exportName + " No send function"; }
+std::string InvalidType(std::int32_t type) { return "log: SensorMsgHandleMessage Invalid msg type " + N(type); }
+std::string NoCallback(std::int32_t type) { return "log: SensorMsgHandleMessage No callback for msg type " + N(type); }
+
+// ---- The table ----
+
+// Where a row starts: each state is reached through the exports from the library as loaded.
+enum class Given {
+    Loaded,       // no log callback, no message callbacks, no sensor manager, orientation 0
+    Logging,      // LoggerSetCallback with the journal
+    Initialised,  // and HostInit
+    SetUp,        // and HostSetupAccelerometer(OnSample)
+    Enabled,      // and HostEnableSensor(1, 1)
+};
+
+struct Row {
+    std::string name;
+    Given given;
+    std::vector<Step> steps;
+    std::vector<std::int32_t> results;  // of the steps whose export has one, in order
+    Entries journal;                    // after the given state was reached
+};
+
+void PrintTo(const Row& row, std::ostream* out) { *out << row.name; }
+
+std::vector<Row> NullPointers() {
+    return {
+        {"LoggerSetCallback(null) drops lines until a callback is installed again", Given::Logging,
+         {Log(nullptr), Enable(2, 1), SendStop(nullptr), Log(kLog), Enable(2, 1)}, {}, EnableMissing(2, 1)},
+        {"SensorMsgInit(null, null) after a pair drops both", Given::Logging,
+         {MsgInit(OnEnable, OnPeriod), MsgInit(nullptr, nullptr), Dispatch(1, EnableSensor), Dispatch(1, DisableSensor),
+          Dispatch(1, SetSensorPeriod, 16)},
+         {}, {NoCallback(EnableSensor), NoCallback(DisableSensor), NoCallback(SetSensorPeriod)}},
+        {"SensorMsgInit(null, period)", Given::Logging,
+         {MsgInit(nullptr, OnPeriod), Dispatch(1, EnableSensor), Dispatch(1, DisableSensor),
+          Dispatch(1, SetSensorPeriod, 16)},
+         {}, {NoCallback(EnableSensor), NoCallback(DisableSensor), "period(1, 16)"}},
+        {"SensorMsgInit(enable, null)", Given::Logging,
+         {MsgInit(OnEnable, nullptr), Dispatch(1, EnableSensor), Dispatch(1, DisableSensor),
+          Dispatch(1, SetSensorPeriod, 16)},
+         {}, {"enable(1, 1)", "enable(1, 0)", NoCallback(SetSensorPeriod)}},
+        {"SensorMsgHandleMessage(null) before SensorMsgInit", Given::Logging, {DispatchNull()}, {},
+         {"log: SensorMsgHandleMessage No message"}},
+        {"SensorMsgHandleMessage(null) with callbacks", Given::Logging, {MsgInit(OnEnable, OnPeriod), DispatchNull()},
+         {}, {"log: SensorMsgHandleMessage No message"}},
+        {"SensorMsgSendAccelerometerEvent without a send function", Given::Logging,
+         {SendSample(1.0f, 2.0f, 3.0f, nullptr)}, {}, {Dropped("SensorMsgSendAccelerometerEvent")}},
+        {"SensorMsgSendReattach without a send function", Given::Logging, {SendReattach(kMin32, nullptr)}, {},
+         {Dropped("SensorMsgSendReattach")}},
+        {"SensorMsgSendStopReceiver without a send function", Given::Logging, {SendStop(nullptr)}, {},
+         {Dropped("SensorMsgSendStopReceiver")}},
+        {"HostSetupAccelerometer(null) before HostInit", Given::Logging, {Setup(nullptr)}, {0},
+         {"log: HostSetupAccelerometer No sample function"}},
+        {"HostSetupAccelerometer(null) registers nothing", Given::Initialised, {Setup(nullptr), Setup(OnSample)},
+         {0, 1}, Join(Entries{"log: HostSetupAccelerometer No sample function"}, kSetup)},
+        {"HostSetupAccelerometer(null) after setup keeps the sample function", Given::SetUp,
+         {Setup(nullptr), Enable(1, 1), Deliver(0.5, -0.25, 1.0)}, {0},
+         Join(Entries{"log: HostSetupAccelerometer No sample function"}, Enabled(1), Entries{"sample(0.5, -0.25, 1)"})},
+    };
+}
+
+// Every code of the low byte, the 32-bit extremes, and codes whose low byte is an incoming
+// type (a dispatch on a narrowed type would take them for one).
+std::vector<std::int32_t> TypeCodes() {
+    std::vector<std::int32_t> codes;
+    for (std::int32_t code = 0; code <= 255; ++code) codes.push_back(code);
+    for (std::int32_t code : {kMin32, -1, kMax32, 0x100 + EnableSensor, 0x10000 + SetSensorPeriod,
+                              kMin32 + DisableSensor, -256 + SetSensorPeriod})
+        codes.push_back(code);
+    return codes;
+}
+
+std::vector<Row> TypeCodeRows() {
+    std::vector<Row> rows;
+    for (std::int32_t type : TypeCodes()) {
+        const bool enable = type == EnableSensor, disable = type == DisableSensor, period = type == SetSensorPeriod;
+        const bool incoming = enable || disable || period;
+        const std::string dispatched = enable ? "enable(7, 1)" : disable ? "enable(7, 0)" : "period(7, 16)";
+        rows.push_back({"type " + N(type) + " before SensorMsgInit", Given::Logging, {Dispatch(7, type, 16)}, {},
+                        {incoming ? NoCallback(type) : InvalidType(type)}});
+        rows.push_back({"type " + N(type) + " with callbacks", Given::Logging,
+                        {MsgInit(OnEnable, OnPeriod), Dispatch(7, type, 16)}, {},
+                        {incoming ? dispatched : InvalidType(type)}});
+    }
+    return rows;
+}
+
+std::vector<Row> HandleRows() {
+    std::vector<Row> rows;
+    const std::int32_t unknown[] = {kMin32, -1, 0, 2, kMax32};
+    for (const Given given : {Given::Logging, Given::SetUp}) {
+        const std::string when = given == Given::SetUp ? " after setup" : " before setup";
+        for (std::int32_t handle : unknown) {
+            const std::string h = N(handle);
+            rows.push_back({"HostEnableSensor(" + h + ", 1 and 0)" + when, given, {Enable(handle, 1), Enable(handle, 0)},
+                            {}, Join(EnableMissing(handle, 1), EnableMissing(handle, 0))});
+            rows.push_back({"HostSetSensorPeriod(" + h + ", 16)" + when, given, {Period(handle, 16)}, {},
+                            PeriodMissing(handle, 16)});
+            rows.push_back({"records for handle " + h + when, given,
+                            {MsgInit(::HostEnableSensor, ::HostSetSensorPeriod), Dispatch(handle, EnableSensor),
+                             Dispatch(handle, DisableSensor), Dispatch(handle, SetSensorPeriod, 16)},
+                            {}, Join(EnableMissing(handle, 1), EnableMissing(handle, 0), PeriodMissing(handle, 16))});
+        }
+    }
+    // Before setup handle 1 is as unknown as any other.
+    rows.push_back({"HostEnableSensor(1, 1) before setup", Given::Initialised, {Enable(1, 1)}, {}, EnableMissing(1, 1)});
+    for (std::int32_t handle : unknown) {
+        rows.push_back({"SensorMsgSendReattach(" + N(handle) + ")", Given::Loaded, {SendReattach(handle, OnSend)}, {},
+                        {"send(" + N(handle) + ", 2, 0, 0, 0, 0)"}});
+    }
+    // Any non-zero flag enables.
+    for (std::int32_t flag : {kMin32, -1, 1, 5, kMax32}) {
+        rows.push_back({"HostEnableSensor(1, " + N(flag) + ") enables", Given::SetUp,
+                        {Enable(1, flag), Deliver(0.5, -0.25, 1.0)}, {},
+                        Join(Enabled(flag), Entries{"sample(0.5, -0.25, 1)"})});
+    }
+    return rows;
+}
+
+std::vector<Row> OrientationRows() {
+    std::vector<Row> rows;
+    // Set to 2 first: a value that is ignored rather than stored as 0 would keep the flip.
+    for (std::uint32_t orientation :
+         {0u, 1u, 2u, 3u, 4u, 5u, 255u, 257u, 258u, 0x7FFFFFFFu, 0x80000000u, 0x80000001u, 0xFFFFFFFEu, kMaxU32}) {
+        const bool flipped = orientation == 1 || orientation == 2;
+        rows.push_back({"HostSetOrientation(" + N(orientation) + ")", Given::Enabled,
+                        {Orientation(2), Orientation(orientation), Deliver(0.5, -0.25, 1.0)}, {},
+                        {flipped ? "sample(-0.5, 0.25, 1)" : "sample(0.5, -0.25, 1)"}});
+    }
+    rows.push_back({"HostSetOrientation(1) turns zeros into negative zeros", Given::Enabled,
+                    {Orientation(1), Deliver(0.0, 0.0, -1.0)}, {}, {"sample(-0, -0, -1)"}});
+    return rows;
+}
+
+std::vector<Row> PeriodRows() {
+    std::vector<Row> rows;
+    for (std::uint32_t period : {0u, 1u, 15u, 16u, 17u, 0x7FFFFFFFu, 0x80000000u, kMaxU32}) {
+        const std::string p = N(period);
+        rows.push_back({"HostSetSensorPeriod(1, " + p + ")", Given::SetUp, {Period(1, period)}, {},
+                        PeriodApplied(period)});
+        rows.push_back({"a SetSensorPeriod record with period " + p, Given::SetUp,
+                        {MsgInit(::HostEnableSensor, ::HostSetSensorPeriod), Dispatch(1, SetSensorPeriod, period)}, {},
+                        PeriodApplied(period)});
+    }
+    for (std::uint32_t period : {0u, kMaxU32}) {
+        rows.push_back({"HostSetSensorPeriod(1, " + N(period) + ") before setup", Given::Initialised,
+                        {Period(1, period)}, {}, PeriodMissing(1, period)});
+    }
+    return rows;
+}
+
+std::vector<Row> WrongOrders() {
+    const Entries controlMissing = Join(EnableMissing(1, 1), EnableMissing(1, 0), PeriodMissing(1, 16));
+    return {
+        {"control before HostInit", Given::Logging, {Enable(1, 1), Enable(1, 0), Period(1, 16)}, {}, controlMissing},
+        {"control after HostInit, before setup", Given::Initialised, {Enable(1, 1), Enable(1, 0), Period(1, 16)}, {},
+         controlMissing},
+        {"control after a failed setup", Given::Initialised,
+         {PlatformFails("manager.GetSensorsByType(ACCELEROMETER_3D)"), Setup(OnSample), Enable(1, 1), Period(1, 16)},
+         {0},
+         Join(Entries{"log: HostSetupSensor(1, <p>)", "manager.GetSensorsByType(ACCELEROMETER_3D)",
+                      "log: Cannot get sensor collection: {E}"},
+              EnableMissing(1, 1), PeriodMissing(1, 16))},
+        {"setup before HostInit, then in order", Given::Logging, {Setup(OnSample), Init(), Setup(OnSample)}, {0, 1, 1},
+         Join(kNoManager, kInit, kSetup)},
+        {"setup after a failed HostInit", Given::Logging,
+         {PlatformFails("CoCreateInstance(SensorManager)"), Init(), Setup(OnSample)}, {0, 0},
+         Join(kInit, Entries{"log: Cannot create instance of SensorManager: {E}"}, kNoManager)},
+        {"HostInit twice", Given::Logging, {Init(), Init()}, {1, 1}, Join(kInit, kInit)},
+        {"HostInit again after setup", Given::SetUp, {Init(), Enable(1, 1), Deliver(0.5, -0.25, 1.0)}, {1},
+         Join(kInit, Enabled(1), Entries{"sample(0.5, -0.25, 1)"})},
+        {"setup twice", Given::SetUp, {Setup(OnSample)}, {0}, {"log: Accelerometer sensor is already setup"}},
+        {"disable before any enable", Given::SetUp, {Enable(1, 0), Deliver(0.5, -0.25, 1.0)}, {}, Disabled()},
+        {"dispatch before SensorMsgInit, then after", Given::Logging,
+         {Dispatch(1, EnableSensor), MsgInit(OnEnable, OnPeriod), Dispatch(1, EnableSensor)}, {},
+         {NoCallback(EnableSensor), "enable(1, 1)"}},
+        {"dispatch before LoggerSetCallback", Given::Loaded,
+         {Dispatch(1, EnableSensor), Dispatch(1, SetSensorPeriod, 16), Dispatch(1, AccelerometerEvent), DispatchNull()},
+         {}, {}},
+        {"sends before LoggerSetCallback, SensorMsgInit and HostInit", Given::Loaded,
+         {SendSample(1.0f, -0.5f, 0.0f, OnSend), SendReattach(-1, OnSend), SendStop(OnSend), SendStop(nullptr),
+          Log(kLog), SendStop(nullptr)},
+         {},
+         {"send(1, 1, -1000000, 500000, 0, 0)", "send(-1, 2, 0, 0, 0, 0)", "send(0, 200, 0, 0, 0, 0)",
+          Dropped("SensorMsgSendStopReceiver")}},
+        {"a host that never installs a log callback", Given::Loaded,
+         {Init(), Setup(OnSample), Enable(1, 1), Deliver(0.5, -0.25, 1.0)}, {1, 1},
+         {"CoCreateInstance(SensorManager)", "manager.GetSensorsByType(ACCELEROMETER_3D)", "collection.GetCount()",
+          "collection.GetAt(0)", "sensor1.GetFriendlyName()", "sensor1.GetProperty(MANUFACTURER)",
+          "sensor1.GetProperty(MODEL)", "sensor1.SetEventInterest(DATA_UPDATED, 1)", "sensor1.GetState()",
+          "sensor1.GetProperty(MIN_REPORT_INTERVAL)", "sensor1.SetEventSink(sink)", "sample(0.5, -0.25, 1)"}},
+        {"orientation before HostInit", Given::Loaded,
+         {Orientation(1), Log(kLog), Init(), Setup(OnSample), Enable(1, 1), Deliver(0.5, -0.25, 1.0)}, {1, 1},
+         Join(kInit, kSetup, Enabled(1), Entries{"sample(-0.5, 0.25, 1)"})},
+    };
+}
+
+std::vector<Row> AllRows() {
+    std::vector<Row> rows;
+    for (std::vector<Row> group : {NullPointers(), TypeCodeRows(), HandleRows(), OrientationRows(), PeriodRows(),
+                                   WrongOrders()})
+        for (Row& row : group) rows.push_back(std::move(row));
+    return rows;
+}
+
+// A test name from a row's name: letters and digits kept, "-" spelt out, the rest "_".
+std::string TestName(const ::testing::TestParamInfo<Row>& info) {
+    std::string name;
+    for (const char c : info.param.name) {
+        if (std::isalnum(static_cast<unsigned char>(c)))
+            name += c;
+        else if (c == '-')
+            name += "minus";
+        else if (!name.empty() && name.back() != '_')
+            name += '_';
+    }
+    while (!name.empty() && name.back() == '_') name.pop_back();
+    return name;
+}
+
+// ---- The fixture ----
+
+class HostileInput : public HostTest, public ::testing::WithParamInterface<Row> {
+protected:
+    void SetUp() override {
+        HostTest::SetUp();
+        g_service = &service();
+        serverBefore_ = ServerCount();
+        // The library as loaded: HostTest installs a log callback, and rows install their own.
+        ::LoggerSetCallback(nullptr);
+        ::SensorMsgInit(nullptr, nullptr);
+        service().AddSensor();  // one ready accelerometer, minimum report interval 16
+    }
+
+    void TearDown() override {
+        // As the platform does when it goes: the sensor drops the sink it holds.
+        service().script().Reset();
+        service().sensor(0).SetEventSink(nullptr);
+        vsn::ResetHostStateForTesting();
+        for (const auto& [name, count] : service().Counts()) EXPECT_EQ(count, 0) << name << " not given back";
+        EXPECT_EQ(ServerCount(), serverBefore_) << "a sink outlived its record";
+        ::LoggerSetCallback(nullptr);
+        ::SensorMsgInit(nullptr, nullptr);
+        g_service = nullptr;
+        HostTest::TearDown();
+    }
+
+    // Reaches the row's starting state through the exports, then empties the journal.
+    static void Reach(Given given) {
+        if (given >= Given::Logging) ::LoggerSetCallback(kLog);
+        if (given >= Given::Initialised) {
+            ASSERT_EQ(::HostInit(), 1);
+        }
+        if (given >= Given::SetUp) {
+            ASSERT_EQ(::HostSetupAccelerometer(OnSample), 1);
+        }
+        if (given >= Given::Enabled) ::HostEnableSensor(1, 1);
+        TheJournal().Clear();
+    }
+
+private:
+    ULONG serverBefore_ = 0;
+};
+
+TEST_P(HostileInput, GetsItsDefinedResultsAndJournal) {
+    const Row& row = GetParam();
+    ASSERT_NO_FATAL_FAILURE(Reach(row.given));
+    std::vector<std::int32_t> results;
+    for (const Step& step : row.steps)
+        if (const std::optional<std::int32_t> result = step()) results.push_back(*result);
+    EXPECT_EQ(results, row.results);
+    EXPECT_THAT(Masked(TheJournal().Transcript()), ElementsAreArray(row.journal));
+}
+
+INSTANTIATE_TEST_SUITE_P(Exports, HostileInput, ::testing::ValuesIn(AllRows()), TestName);
+
+}  // namespace
