@@ -98,21 +98,29 @@ ComPtr<ISensorEvents> FakeSensor::CurrentSink() const {
 
 ISensorEvents* FakeSensor::sink() const { return CurrentSink().get(); }
 
-void FakeSensor::DeliverData(ISensorDataReport* report) {
-    if (ComPtr<ISensorEvents> sink = CurrentSink()) sink->OnDataUpdated(this, report);
+bool FakeSensor::DeliverData(ISensorDataReport* report) {
+    const ComPtr<ISensorEvents> sink = CurrentSink();
+    if (sink) sink->OnDataUpdated(this, report);
+    return static_cast<bool>(sink);
 }
 
-void FakeSensor::DeliverStateChanged(SensorState state) {
-    if (ComPtr<ISensorEvents> sink = CurrentSink()) sink->OnStateChanged(this, state);
+bool FakeSensor::DeliverStateChanged(SensorState state) {
+    const ComPtr<ISensorEvents> sink = CurrentSink();
+    if (sink) sink->OnStateChanged(this, state);
+    return static_cast<bool>(sink);
 }
 
-void FakeSensor::DeliverEvent(REFGUID eventId) {
-    if (ComPtr<ISensorEvents> sink = CurrentSink()) sink->OnEvent(this, eventId, nullptr);
+bool FakeSensor::DeliverEvent(REFGUID eventId) {
+    const ComPtr<ISensorEvents> sink = CurrentSink();
+    if (sink) sink->OnEvent(this, eventId, nullptr);
+    return static_cast<bool>(sink);
 }
 
-void FakeSensor::DeliverLeave() {
+bool FakeSensor::DeliverLeave() {
     const GUID id = {0x12345678, 0x1234, 0x1234, {1, 2, 3, 4, 5, 6, 7, 8}};
-    if (ComPtr<ISensorEvents> sink = CurrentSink()) sink->OnLeave(id);
+    const ComPtr<ISensorEvents> sink = CurrentSink();
+    if (sink) sink->OnLeave(id);
+    return static_cast<bool>(sink);
 }
 
 HRESULT STDMETHODCALLTYPE FakeSensor::GetID(SENSOR_ID*) { return E_NOTIMPL; }

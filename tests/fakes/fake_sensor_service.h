@@ -129,11 +129,12 @@ class FakeSensor final : public FakeObject<ISensor> {
 public:
     FakeSensor(FakeSensorService& service, std::string name, SensorProfile profile);
 
-    // Deliveries to the attached sink, as the platform makes them on its own threads.
-    void DeliverData(ISensorDataReport* report);
-    void DeliverStateChanged(SensorState state);
-    void DeliverEvent(REFGUID eventId);
-    void DeliverLeave();
+    // Deliveries to the attached sink, as the platform makes them on its own threads. Each
+    // returns whether a sink was attached to receive it.
+    bool DeliverData(ISensorDataReport* report);
+    bool DeliverStateChanged(SensorState state);
+    bool DeliverEvent(REFGUID eventId);
+    bool DeliverLeave();
 
     ISensorEvents* sink() const;
     ULONG reportInterval() const { return reportInterval_; }
