@@ -1,9 +1,10 @@
 // Drives the whole host side, through the exports, against a hostile sensor service: sensors
-// with arbitrary names, vendors, models, value types, states, intervals and data values; any
-// set of platform calls (permission requests among them) failing with any status; set-ups,
-// enables, periods, orientations, receiver records and notifications in any order. Whatever
-// happens, no sanitizer may object, every line is one of the library's line formats filled in,
-// and when the flow ends every reference the library took for its own use has been given back.
+// with arbitrary names, vendors, models, value types, states, intervals and data values, a
+// sensor count that need not match the sensors offered, any set of platform calls (permission
+// requests among them) failing with any status; set-ups, enables, periods, orientations,
+// receiver records and notifications in any order. Whatever happens, no sanitizer may object,
+// every line is one of the library's line formats filled in, and when the flow ends every
+// reference the library took for its own use has been given back.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <cstdint>
@@ -70,6 +71,7 @@ HRESULT AnyStatus(FuzzedDataProvider& data) {
 int RunFlow(FuzzedDataProvider& data, FakeSensorService& service) {
     const int sensors = data.ConsumeIntegralInRange<int>(0, 3);
     for (int i = 0; i < sensors; ++i) service.AddSensor(AnySensor(data));
+    if (data.ConsumeIntegralInRange<int>(0, 7) == 0) service.collection().AnswerCount(data.ConsumeIntegralInRange<ULONG>(0, 6));
     const int failures = data.ConsumeIntegralInRange<int>(0, 6);
     for (int i = 0; i < failures; ++i) service.script().FailCallNumber(data.ConsumeIntegralInRange<int>(0, 120), AnyStatus(data));
 

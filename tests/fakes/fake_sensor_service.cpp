@@ -232,7 +232,7 @@ HRESULT STDMETHODCALLTYPE FakeSensorCollection::GetAt(ULONG index, ISensor** sen
 
 HRESULT STDMETHODCALLTYPE FakeSensorCollection::GetCount(ULONG* count) {
     const HRESULT status = Record("GetCount()");
-    if (SUCCEEDED(status)) *count = static_cast<ULONG>(offered_.size());
+    if (SUCCEEDED(status)) *count = countAnswer_.value_or(static_cast<ULONG>(offered_.size()));
     return status;
 }
 

@@ -176,6 +176,9 @@ public:
 
     // The scenario's sensors, held by the service rather than by a reference.
     void Offer(FakeSensor* sensor) { offered_.push_back(sensor); }
+    // From now on GetCount answers `count`, whatever was offered (GetAt still finds only the
+    // offered sensors), as a platform that miscounts would.
+    void AnswerCount(ULONG count) { countAnswer_ = count; }
     const std::vector<ComPtr<ISensor>>& added() const { return added_; }
 
     HRESULT STDMETHODCALLTYPE GetAt(ULONG index, ISensor** sensor) override;
@@ -190,6 +193,7 @@ protected:
 
 private:
     std::vector<FakeSensor*> offered_;
+    std::optional<ULONG> countAnswer_;
     std::vector<ComPtr<ISensor>> added_;  // what Add put in: a real collection holds references
 };
 
