@@ -67,6 +67,7 @@ void Prepare(int) {
     handler->SetRecord(&g_record);
     // The record's holder keeps the sink alive for the rest of the process.
     if (FAILED(handler->QueryInterface(IID_ISensorEvents, g_record.sink.PutVoid()))) std::abort();
+    g_record.delivery.Open();  // as an enable leaves it
     g_sinks[0] = g_record.sink.get();
 }
 

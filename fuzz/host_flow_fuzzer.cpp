@@ -132,7 +132,7 @@ void CheckBalance(FakeSensorService& service, int sensors) {
     if (!service.OverReleased().empty()) Fail("released more often than referenced: " + service.OverReleased().front());
     const vsn::SensorRecord* record = vsn::TheSensorRegistry().FindSensorRecord(1);
     std::map<std::string, long> expected;
-    expected["manager"] = vsn::SensorManagerSlot().get() != nullptr ? 1 : 0;
+    expected["manager"] = vsn::TheSensorManagerSlot().Get() ? 1 : 0;
     for (int i = 0; i < sensors; ++i) {
         const bool held = record != nullptr && record->sensor.get() == static_cast<ISensor*>(&service.sensor(i));
         expected["sensor" + std::to_string(i + 1)] = held ? 1 : 0;

@@ -25,26 +25,35 @@ constexpr Axis kAxes[3] = {
     {SENSOR_DATA_TYPE_ACCELERATION_Z_G, "Cannot get accelerometer Z value: %s"},
 };
 
-// The lines of the sample path's failures, out of its way.
-[[gnu::cold, gnu::noinline]] void LogReadFailure(const Axis& axis, HRESULT status) noexcept {
+// What is not a VT_R8 value, out of the sample path's way: a VT_R4 is as good; a failed read, or
+// a value of any other type (not a number of g), costs its line.
+[[gnu::cold, gnu::noinline]] bool ReadOtherAnswer(const Axis& axis, HRESULT status, PropVariant& value,
+                                                  float& g) noexcept {
+    if (SUCCEEDED(status)) {
+        if (value.get().vt == VT_R4) {
+            g = value.get().fltVal;
+            return true;
+        }
+        status = DISP_E_TYPEMISMATCH;
+    }
     LogLine(axis.failure, HResultText(status));
+    return false;
 }
 
 [[gnu::cold, gnu::noinline]] void LogNoDataReport() noexcept {
     LogLine("%s No data report", "SensorEventHandler::OnDataUpdated");
 }
 
-// One axis into `g`; false, after the failure's line, when the read fails.
+// One axis into `g`, into a value that is empty; false, after the failure's line, when the read
+// fails. On success the value holds a number, for the caller to clear.
 inline bool ReadAxis(ISensorDataReport* report, const Axis& axis, PropVariant& value, float& g) noexcept {
-    const HRESULT status = report->GetSensorValue(axis.key, value.Put());
-    if (FAILED(status)) {
-        LogReadFailure(axis, status);
-        return false;
+    const HRESULT status = report->GetSensorValue(axis.key, value.PutAfterClearNumber());
+    // What the platform delivers.
+    if (SUCCEEDED(status) && value.get().vt == VT_R8) [[likely]] {
+        g = static_cast<float>(value.get().dblVal);
+        return true;
     }
-    // The platform delivers VT_R8; the tag is not checked.
-    g = static_cast<float>(value.get().dblVal);
-    value.Clear();
-    return true;
+    return ReadOtherAnswer(axis, status, value, g);
 }
 
 }  // namespace
@@ -54,10 +63,13 @@ void ReadAccelerometerSample(const SensorRecord& record, ISensorDataReport* repo
 
     float x, y, z;
     {
-        PropVariant value;
+        PropVariant value(PropVariant::TagOnly{});
         if (!ReadAxis(report, kAxes[0], value, x)) return;
+        value.ClearNumber();
         if (!ReadAxis(report, kAxes[1], value, y)) return;
+        value.ClearNumber();
         if (!ReadAxis(report, kAxes[2], value, z)) return;
+        value.Clear();  // and so known to be empty when the holder goes
     }
 
     // Orientations 1 and 2 turn the device's x and y axes around; z stays.
@@ -71,12 +83,14 @@ void ReadAccelerometerSample(const SensorRecord& record, ISensorDataReport* repo
 
 // Flattened: the decoding is compiled into the notification.
 [[gnu::flatten]] HRESULT STDMETHODCALLTYPE SensorEventHandler::OnDataUpdated(ISensor*, ISensorDataReport* report) {
-    if (record_->handle != kAccelerometerHandle) return S_OK;
-    if (report == nullptr) {
-        LogNoDataReport();
-        return S_OK;
+    SensorRecord& record = *record_;
+    if (!record.delivery.Enter()) return S_OK;
+    if (record.handle == kAccelerometerHandle) [[likely]] {
+        const CallGate::ForeignCode foreign;
+        if (report != nullptr) [[likely]] ReadAccelerometerSample(record, report);
+        else LogNoDataReport();
     }
-    ReadAccelerometerSample(*record_, report);
+    record.delivery.Leave();
     return S_OK;
 }
 

@@ -58,6 +58,10 @@ private:
 class PropVariant {
 public:
     PropVariant() noexcept { PropVariantInit(&value_); }
+    // Only the tag is set, which is all that PropVariantClear and a reader look at first: for the
+    // sample path, whose values a platform call fills before anything reads them.
+    struct TagOnly {};
+    explicit PropVariant(TagOnly) noexcept { value_.vt = VT_EMPTY; }
     PropVariant(const PropVariant&) = delete;
     PropVariant& operator=(const PropVariant&) = delete;
     ~PropVariant() {
@@ -72,6 +76,12 @@ public:
         return &value_;
     }
 
+    // The sample path's pair, which skips a test and a store per value: a VT_R8 or VT_R4 holds
+    // nothing to free, so PropVariantClear always leaves it empty, and the place can be used
+    // again as it is.
+    void ClearNumber() noexcept { PropVariantClear(&value_); }
+    PROPVARIANT* PutAfterClearNumber() noexcept { return &value_; }
+
     // Leaves the value empty. A type the platform cannot free stays as it is after
     // PropVariantClear, and a second clear would fail the same way, so the tag is set to empty
     // here too: the holder then knows, without reading it back, that nothing is left to clear.
@@ -83,12 +93,21 @@ public:
         value_.wReserved1 = 0;
     }
 
-    // The string member, only when the value really is a VT_LPWSTR.
-    const WCHAR* WideStringOrNull() const noexcept { return value_.vt == VT_LPWSTR ? value_.pwszVal : nullptr; }
+    // The text of a VT_LPWSTR or VT_BSTR value; null for any other type.
+    const WCHAR* WideStringOrNull() const noexcept {
+        return value_.vt == VT_LPWSTR ? value_.pwszVal : value_.vt == VT_BSTR ? value_.bstrVal : nullptr;
+    }
 
 private:
     PROPVARIANT value_;
 };
+
+// A call that answers success without the object it was asked for has failed: E_POINTER. So
+// whoever checks the result never meets a null object.
+template <typename T>
+HRESULT WithObject(HRESULT status, const ComPtr<T>& object) noexcept {
+    return SUCCEEDED(status) && !object ? E_POINTER : status;
+}
 
 class Bstr {
 public:

@@ -8,19 +8,20 @@ namespace vsn {
 
 std::int32_t HostInit() {
     LogLine("%s()", "HostInit");
-    std::lock_guard setup(HostSetupLock());
     const HRESULT joined = CoInitializeEx(nullptr, COINIT_MULTITHREADED);
 
     ComPtr<ISensorManager> manager;
-    const HRESULT created = CoCreateInstance(CLSID_SensorManager, nullptr, CLSCTX_INPROC_SERVER, IID_ISensorManager,
-                                             manager.PutVoid());
-    ComPtr<ISensorManager>& slot = SensorManagerSlot();
+    const HRESULT created = WithObject(CoCreateInstance(CLSID_SensorManager, nullptr, CLSCTX_INPROC_SERVER,
+                                                        IID_ISensorManager, manager.PutVoid()),
+                                       manager);
     if (SUCCEEDED(created)) {
-        slot = std::move(manager);  // a manager from an earlier call is released here
+        // A manager from an earlier call is released here, outside the slot's lock; a setup in
+        // progress holds a reference of its own on the one it uses.
+        TheSensorManagerSlot().Exchange(std::move(manager));
         return 1;
     }
     LogLine("Cannot create instance of SensorManager: %s", HResultText(created));
-    slot.Reset();
+    TheSensorManagerSlot().Exchange(nullptr);
     // Leave the apartment only if this call joined it: COM pairs CoUninitialize with a
     // successful CoInitializeEx, and a thread of a single-threaded apartment gets
     // RPC_E_CHANGED_MODE here.

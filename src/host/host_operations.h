@@ -11,21 +11,24 @@
 namespace vsn {
 
 // Joins the calling thread to the multithreaded apartment and creates the sensor manager.
-// 1 when created, 0 when not. A repeated call replaces (and releases) the manager held.
+// 1 when created, 0 when not. A repeated call replaces (and releases) the manager held; a failed
+// one empties the slot.
 std::int32_t HostInit();
 
 // Values outside 0 to 3 are stored as 0.
 void HostSetOrientation(std::uint32_t orientation) noexcept;
 
 // A complete record for the first sensor of `type` that ConfigureSensor accepts (all but
-// sampleFn), or null, in which case nothing of the attempt survives. Needs HostSetupLock().
+// sampleFn), or null, in which case nothing of the attempt survives. Works throughout with the
+// manager that the slot held when it began.
 std::unique_ptr<SensorRecord> HostSetupSensor(std::int32_t handle, REFGUID type);
 
 // 1 when the record's current sensor is usable; reads its minimum report interval.
-std::int32_t ConfigureSensor(SensorRecord& record);
+std::int32_t ConfigureSensor(SensorRecord& record, ISensorManager& manager);
 
-// Asks the user for access to `sensor` (modal, no parent window); 1 when the request succeeded.
-std::int32_t RequestSensorPermission(ComPtr<ISensor> sensor);
+// Asks the user, through `manager`, for access to `sensor` (modal, no parent window); 1 when
+// the request succeeded.
+std::int32_t RequestSensorPermission(ISensorManager& manager, ComPtr<ISensor> sensor);
 
 std::int32_t HostSetupAccelerometer(AccelerometerSampleFn sampleFn);
 void HostEnableSensor(std::int32_t handle, std::int32_t enable);

@@ -1,14 +1,15 @@
 #include "host/host_state.h"
 
 #include <new>
+#include <utility>
 
 namespace vsn {
 namespace {
 
 // The slot's reference is deliberately never released: at unload, releasing COM objects from
-// the loader's context is the known way to hang a host. So the holder is never destroyed.
-alignas(ComPtr<ISensorManager>) unsigned char g_managerSlotStorage[sizeof(ComPtr<ISensorManager>)];
-ComPtr<ISensorManager>* const g_managerSlot = new (g_managerSlotStorage) ComPtr<ISensorManager>();
+// the loader's context is the known way to hang a host. So the slot is never destroyed.
+alignas(SensorManagerSlot) unsigned char g_managerSlotStorage[sizeof(SensorManagerSlot)];
+SensorManagerSlot* const g_managerSlot = new (g_managerSlotStorage) SensorManagerSlot();
 
 // Created empty while the library's static data is initialised. At unload its storage is
 // freed, but the records are not destroyed and keep their references, and no sink is detached.
@@ -16,10 +17,14 @@ SensorRegistry g_registry;
 
 }  // namespace
 
-SensorRecord* SensorRegistry::FindSensorRecord(std::int32_t handle) const {
-    std::lock_guard lock(mutex_);
+SensorRecord* SensorRegistry::FindLocked(std::int32_t handle) const {
     const auto entry = records_.lower_bound(handle);
     return entry != records_.end() && entry->first == handle ? entry->second : nullptr;
+}
+
+SensorRecord* SensorRegistry::FindSensorRecord(std::int32_t handle) const {
+    std::lock_guard lock(mutex_);
+    return FindLocked(handle);
 }
 
 void SensorRegistry::Register(std::int32_t handle, SensorRecord* record) {
@@ -27,14 +32,35 @@ void SensorRegistry::Register(std::int32_t handle, SensorRecord* record) {
     records_[handle] = record;
 }
 
-SensorRegistry& TheSensorRegistry() { return g_registry; }
-
-std::recursive_mutex& HostSetupLock() {
-    static std::recursive_mutex lock;
-    return lock;
+SensorRegistry::Setup SensorRegistry::BeginSetup(std::int32_t handle) {
+    std::lock_guard lock(mutex_);
+    if (FindLocked(handle) != nullptr) return Setup::AlreadySetUp;
+    if (setupInProgress_) return Setup::InProgress;
+    setupInProgress_ = true;
+    return Setup::Begun;
 }
 
-ComPtr<ISensorManager>& SensorManagerSlot() { return *g_managerSlot; }
+void SensorRegistry::EndSetup(std::int32_t handle, SensorRecord* record) {
+    std::lock_guard lock(mutex_);
+    setupInProgress_ = false;
+    if (record != nullptr) records_[handle] = record;
+}
+
+SensorRegistry& TheSensorRegistry() { return g_registry; }
+
+ComPtr<ISensorManager> SensorManagerSlot::Get() const {
+    // The AddRef is the one platform call made under the lock: it only counts.
+    std::lock_guard lock(mutex_);
+    return manager_;
+}
+
+ComPtr<ISensorManager> SensorManagerSlot::Exchange(ComPtr<ISensorManager> manager) {
+    std::lock_guard lock(mutex_);
+    manager_.Swap(manager);
+    return manager;
+}
+
+SensorManagerSlot& TheSensorManagerSlot() { return *g_managerSlot; }
 
 }  // namespace vsn
 
@@ -43,14 +69,14 @@ ComPtr<ISensorManager>& SensorManagerSlot() { return *g_managerSlot; }
 namespace vsn {
 
 void ResetHostStateForTesting() {
-    std::lock_guard setup(HostSetupLock());
     std::map<std::int32_t, SensorRecord*> records;
     {
         std::lock_guard lock(g_registry.mutex_);
         records.swap(g_registry.records_);
+        g_registry.setupInProgress_ = false;
     }
     for (auto& entry : records) delete entry.second;
-    SensorManagerSlot().Reset();
+    TheSensorManagerSlot().Exchange(nullptr);
     DisplayOrientation.store(0, std::memory_order_relaxed);
 }
 

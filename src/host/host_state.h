@@ -1,10 +1,12 @@
 // The host side's library-wide state: the sensor manager slot, the SensorRegistry and the
 // DisplayOrientation.
 //
-// Threads: the slot and the registry are used by host threads only. Setup (HostInit,
-// HostSetupAccelerometer) runs under HostSetupLock(); the registry has its own short lock, so
-// a lookup from HostEnableSensor or HostSetSensorPeriod is safe against a concurrent setup.
-// The sample path never touches either: it reads only DisplayOrientation, a relaxed atomic.
+// Threads: the slot and the registry each have a short lock of their own, held only to read or
+// change them, never while the library calls out (a host function, or a platform call). So any
+// export may run on any thread at any time, from inside a host function too. A setup works on a
+// counted reference of its own on the manager it started with, which HostInit may replace
+// meanwhile; the registry admits one setup at a time and registers only the record of that
+// setup. The sample path touches neither: it reads only DisplayOrientation, a relaxed atomic.
 #pragma once
 
 #include <atomic>
@@ -19,26 +21,47 @@ namespace vsn {
 
 class SensorRegistry {
 public:
+    enum class Setup { Begun, AlreadySetUp, InProgress };
+
     // The record under `handle`, or null: lower bound on the signed key, found only when the
     // entry's key equals `handle` and its record is set.
     SensorRecord* FindSensorRecord(std::int32_t handle) const;
     // Creates the entry when `handle` has none; may throw std::bad_alloc.
     void Register(std::int32_t handle, SensorRecord* record);
 
+    // In one step: Begun when `handle` has no record and no setup is in progress (one is then),
+    // else why not.
+    Setup BeginSetup(std::int32_t handle);
+    // Ends the setup in progress; with a record, registers it under `handle` in the same step.
+    // May throw std::bad_alloc, with the setup ended and nothing registered.
+    void EndSetup(std::int32_t handle, SensorRecord* record);
+
 private:
     friend void ResetHostStateForTesting();
+    SensorRecord* FindLocked(std::int32_t handle) const;
+
     mutable std::mutex mutex_;
     std::map<std::int32_t, SensorRecord*> records_;  // not owned: records live as long as the library
+    bool setupInProgress_ = false;
 };
 
 SensorRegistry& TheSensorRegistry();
 
-// Held across HostInit and HostSetupAccelerometer. Recursive, so a host LogCallback that calls
-// back into the library from a setup line does not deadlock.
-std::recursive_mutex& HostSetupLock();
+// The sensor manager slot: one counted reference, or none.
+class SensorManagerSlot {
+public:
+    // A reference of the caller's own on the manager held, or null.
+    ComPtr<ISensorManager> Get() const;
+    // Puts `manager` in the slot and hands back the one it held, for the caller to release
+    // outside the lock.
+    ComPtr<ISensorManager> Exchange(ComPtr<ISensorManager> manager);
 
-// The sensor manager slot. Use under HostSetupLock().
-ComPtr<ISensorManager>& SensorManagerSlot();
+private:
+    mutable std::mutex mutex_;
+    ComPtr<ISensorManager> manager_;
+};
+
+SensorManagerSlot& TheSensorManagerSlot();
 
 inline std::atomic<std::uint32_t> DisplayOrientation{0};
 

@@ -8,6 +8,31 @@
 #include "msg/sensor_msg.h"
 
 namespace vsn {
+namespace {
+
+// The registry's setup in progress, from BeginSetup: ended on every way out, registering the
+// record only when Register is called.
+class SetupInProgress {
+public:
+    explicit SetupInProgress(std::int32_t handle) noexcept : handle_(handle) {}
+    SetupInProgress(const SetupInProgress&) = delete;
+    SetupInProgress& operator=(const SetupInProgress&) = delete;
+    ~SetupInProgress() {
+        if (!ended_) TheSensorRegistry().EndSetup(handle_, nullptr);
+    }
+
+    // May throw std::bad_alloc, with the setup ended and nothing registered.
+    void Register(SensorRecord* record) {
+        ended_ = true;
+        TheSensorRegistry().EndSetup(handle_, record);
+    }
+
+private:
+    std::int32_t handle_;
+    bool ended_ = false;
+};
+
+}  // namespace
 
 std::int32_t HostSetupAccelerometer(AccelerometerSampleFn sampleFn) {
     // The sample path calls sampleFn without a test, so a null one never gets that far.
@@ -15,17 +40,19 @@ std::int32_t HostSetupAccelerometer(AccelerometerSampleFn sampleFn) {
         LogLine("HostSetupAccelerometer No sample function");
         return 0;
     }
-    std::lock_guard setup(HostSetupLock());
-    SensorRegistry& registry = TheSensorRegistry();
-    if (registry.FindSensorRecord(kAccelerometerHandle) != nullptr) {
-        LogLine("Accelerometer sensor is already setup");
-        return 0;
+    // One setup at a time, and one success per load, also for a call from a host function
+    // that runs inside a setup (a log line, or a message loop of the permission request).
+    switch (TheSensorRegistry().BeginSetup(kAccelerometerHandle)) {
+        case SensorRegistry::Setup::AlreadySetUp: LogLine("Accelerometer sensor is already setup"); return 0;
+        case SensorRegistry::Setup::InProgress: LogLine("Accelerometer sensor setup is in progress"); return 0;
+        case SensorRegistry::Setup::Begun: break;
     }
+    SetupInProgress setup(kAccelerometerHandle);
     std::unique_ptr<SensorRecord> record = HostSetupSensor(kAccelerometerHandle, SENSOR_TYPE_ACCELEROMETER_3D);
     if (!record) return 0;
     record->sampleFn = sampleFn;
     try {
-        registry.Register(kAccelerometerHandle, record.get());
+        setup.Register(record.get());
     } catch (const std::bad_alloc&) {
         // The record goes, releasing its sink and sensor.
         LogLine("Cannot register sensor %d: %s", kAccelerometerHandle, HResultText(E_OUTOFMEMORY));
@@ -40,15 +67,26 @@ void HostEnableSensor(std::int32_t handle, std::int32_t enable) {
     SensorRecord* record = TheSensorRegistry().FindSensorRecord(handle);
     if (record == nullptr) return LogLine("Enable/disable for nonexistent sensor %d", handle);
 
-    HRESULT status;
     if (enable != 0) {
         LogLine("Enabling sensor %d, handler %p", handle, record->sink.get());
-        status = record->sensor->SetEventSink(record->sink.get());
+        // Open before attaching, so that the first notification is not turned away.
+        record->delivery.Open();
+        const HRESULT status = record->sensor->SetEventSink(record->sink.get());
+        if (SUCCEEDED(status)) return;
+        // Not attached: the record stays disabled, as after a disable.
+        record->delivery.Close();
+        LogLine("Cannot %s sensor: %s", "enable", HResultText(status));
     } else {
         LogLine("Disabling sensor %d", handle);
-        status = record->sensor->SetEventSink(nullptr);
+        // Closed first: from here on a notification, even from a platform that keeps
+        // delivering after the detach, returns without calling the host.
+        record->delivery.Close();
+        const HRESULT status = record->sensor->SetEventSink(nullptr);
+        if (FAILED(status)) LogLine("Cannot %s sensor: %s", "disable", HResultText(status));
     }
-    if (FAILED(status)) LogLine("Cannot %s sensor: %s", enable != 0 ? "enable" : "disable", HResultText(status));
+    // Once this returns, the sample function runs on no other thread; a disable from inside it
+    // does not wait for its own call.
+    record->delivery.WaitForCallsInProgress();
 }
 
 void HostSetSensorPeriod(std::int32_t handle, std::uint32_t period) {
@@ -62,8 +100,9 @@ void HostSetSensorPeriod(std::int32_t handle, std::uint32_t period) {
     // Declared in this order so the result set is released before the value set.
     ComPtr<IPortableDeviceValues> values;
     ComPtr<IPortableDeviceValues> results;
-    HRESULT status = CoCreateInstance(CLSID_PortableDeviceValues, nullptr, CLSCTX_INPROC_SERVER,
-                                      IID_IPortableDeviceValues, values.PutVoid());
+    HRESULT status = WithObject(CoCreateInstance(CLSID_PortableDeviceValues, nullptr, CLSCTX_INPROC_SERVER,
+                                                 IID_IPortableDeviceValues, values.PutVoid()),
+                                values);
     if (FAILED(status)) return LogLine("Cannot create PortableDeviceValues: %s", HResultText(status));
     status = values->SetUnsignedIntegerValue(SENSOR_PROPERTY_CURRENT_REPORT_INTERVAL, interval);
     if (FAILED(status)) return LogLine("Cannot set current report interval: %s", HResultText(status));

@@ -54,7 +54,7 @@ ULONG STDMETHODCALLTYPE SensorEventHandler::Release() {
 }
 
 HRESULT STDMETHODCALLTYPE SensorEventHandler::OnStateChanged(ISensor* sensor, SensorState state) {
-    LogLine("%s(%p, %d)", "SensorEventHandler::OnStateChanged", sensor, state);
+    record_->delivery.Run([&]() noexcept { LogLine("%s(%p, %d)", "SensorEventHandler::OnStateChanged", sensor, state); });
     return S_OK;
 }
 
@@ -63,13 +63,15 @@ HRESULT STDMETHODCALLTYPE SensorEventHandler::OnStateChanged(ISensor* sensor, Se
 
 HRESULT STDMETHODCALLTYPE SensorEventHandler::OnEvent(ISensor* sensor, REFGUID eventId,
                                                       IPortableDeviceValues* eventData) {
-    const GUID eventCopy = eventId;
-    LogLine("%s(%p, %p, %p)", "SensorEventHandler::OnEvent", sensor, &eventCopy, eventData);
+    record_->delivery.Run([&]() noexcept {
+        const GUID eventCopy = eventId;
+        LogLine("%s(%p, %p, %p)", "SensorEventHandler::OnEvent", sensor, &eventCopy, eventData);
+    });
     return S_OK;
 }
 
 HRESULT STDMETHODCALLTYPE SensorEventHandler::OnLeave(REFSENSOR_ID) {
-    LogLine("Sensor %d has disappeared", record_->handle);
+    record_->delivery.Run([this]() noexcept { LogLine("Sensor %d has disappeared", record_->handle); });
     return S_OK;
 }
 

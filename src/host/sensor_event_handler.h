@@ -3,7 +3,11 @@
 // Threads: the platform calls the notifications on threads of its own, concurrently with host
 // calls and with each other; AddRef and Release may come from any thread. The count is atomic
 // and nothing else changes after creation, so no lock is taken. The record pointer is set
-// once by the creator before the sink is handed to anyone.
+// once by the creator before the sink is handed to anyone. Each notification passes through the
+// record's delivery gate, and does nothing while it is closed (before an enable, after a
+// disable): a disable waits for the notifications in progress, so that once it has returned no
+// library or host code runs on their behalf, but for the few instructions after the gate is
+// left and the platform's own Release of its reference, which may follow.
 #pragma once
 
 #include <atomic>
@@ -43,7 +47,8 @@ private:
 };
 
 // Reads x, y and z from `report`, applies DisplayOrientation and calls the record's sampleFn.
-// A failed read costs one log line and the sample.
+// A value is read by its type, VT_R8 or VT_R4; a failed read, or a value of another type, costs
+// one log line and the sample.
 void ReadAccelerometerSample(const SensorRecord& record, ISensorDataReport* report) noexcept;
 
 }  // namespace vsn

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "host/com_holders.h"
+#include "log/call_gate.h"
 #include "vexa_sensor_native.h"
 #include "vsn/platform.h"
 
@@ -15,6 +16,10 @@ struct SensorRecord {
     SensorRecord(const SensorRecord&) = delete;
     SensorRecord& operator=(const SensorRecord&) = delete;
 
+    // The sink's notifications pass here into library and host code: open from an enable to the
+    // next disable, which waits for the notifications still in progress. First, so that the
+    // sample path reaches it at the record's own address.
+    CallGate delivery;
     std::int32_t handle = 0;
     ComPtr<ISensor> sensor;
     // Declared after `sensor`, so destroying a record releases the sink first.

@@ -1,3 +1,4 @@
+#include <cstdint>
 #include <cstring>
 #include <new>
 
@@ -41,6 +42,31 @@ HRESULT ReadState(ISensor* sensor, std::int32_t& state) {
     return status;
 }
 
+// The minimum report interval in milliseconds: a VT_UI4 as it is, any other integer that fits
+// 32 unsigned bits converted; anything else is a type mismatch.
+HRESULT IntervalOf(const PROPVARIANT& value, std::uint32_t& interval) {
+    std::int64_t number;
+    switch (value.vt) {
+        case VT_UI4: interval = value.ulVal; return S_OK;
+        case VT_UI1: number = value.bVal; break;
+        case VT_UI2: number = value.uiVal; break;
+        case VT_UINT: number = value.uintVal; break;
+        case VT_I1: number = value.cVal; break;
+        case VT_I2: number = value.iVal; break;
+        case VT_I4: number = value.lVal; break;
+        case VT_INT: number = value.intVal; break;
+        case VT_I8: number = value.hVal.QuadPart; break;
+        case VT_UI8:
+            if (value.uhVal.QuadPart > UINT32_MAX) return DISP_E_TYPEMISMATCH;
+            interval = static_cast<std::uint32_t>(value.uhVal.QuadPart);
+            return S_OK;
+        default: return DISP_E_TYPEMISMATCH;
+    }
+    if (number < 0 || number > INT64_C(0xFFFFFFFF)) return DISP_E_TYPEMISMATCH;
+    interval = static_cast<std::uint32_t>(number);
+    return S_OK;
+}
+
 // Vendor and model are logged only; they never decide whether the sensor is used.
 void LogVendorAndModel(ISensor* sensor) {
     PropVariant manufacturer;
@@ -49,8 +75,8 @@ void LogVendorAndModel(ISensor* sensor) {
     if (FAILED(status)) LogLine("Cannot get sensor manufacturer: %s", HResultText(status));
     status = sensor->GetProperty(SENSOR_PROPERTY_MODEL, model.Put());
     if (FAILED(status)) LogLine("Cannot get sensor model: %s", HResultText(status));
-    // A value of any other type than a wide string prints as "(null)": its string member
-    // could be anything.
+    // A value of any other type than a wide string (VT_LPWSTR or VT_BSTR) prints as "(null)":
+    // its string member could be anything.
     LogLine("Vendor: %S, Model: %S", manufacturer.WideStringOrNull(), model.WideStringOrNull());
     manufacturer.Clear();
     model.Clear();
@@ -60,7 +86,8 @@ void LogVendorAndModel(ISensor* sensor) {
 
 std::unique_ptr<SensorRecord> HostSetupSensor(std::int32_t handle, REFGUID type) {
     // Declared in this order so that giving up releases the record (its sink, then its sensor)
-    // first, then the candidate, then the collection.
+    // first, then the candidate, then the collection, then the manager.
+    ComPtr<ISensorManager> manager;
     ComPtr<ISensorCollection> collection;
     ComPtr<ISensor> candidate;
     std::unique_ptr<SensorRecord> record(new (std::nothrow) SensorRecord());
@@ -73,14 +100,15 @@ std::unique_ptr<SensorRecord> HostSetupSensor(std::int32_t handle, REFGUID type)
     }
     record->handle = handle;
 
-    ISensorManager* manager = SensorManagerSlot().get();
-    if (manager == nullptr) {
+    // The setup's own reference: HostInit may replace or empty the slot while the setup runs.
+    manager = TheSensorManagerSlot().Get();
+    if (!manager) {
         LogLine("No sensor manager (HostInit has not succeeded)");
         return nullptr;
     }
     if (FAILED(AttachNewHandler(*record))) return nullptr;
 
-    HRESULT status = manager->GetSensorsByType(type, collection.Put());
+    HRESULT status = WithObject(manager->GetSensorsByType(type, collection.Put()), collection);
     if (FAILED(status)) {
         LogLine("Cannot get sensor collection: %s", HResultText(status));
         return nullptr;
@@ -94,13 +122,13 @@ std::unique_ptr<SensorRecord> HostSetupSensor(std::int32_t handle, REFGUID type)
     LogLine("Found %d sensors", count);
 
     for (ULONG index = 0; index < count; ++index) {
-        status = collection->GetAt(index, candidate.Put());
+        status = WithObject(collection->GetAt(index, candidate.Put()), candidate);
         if (FAILED(status)) {
             LogLine("Cannot get accelerometer %d: %s", index, HResultText(status));
             return nullptr;
         }
         if (record->sensor.get() != candidate.get()) record->sensor = candidate;
-        const bool accepted = ConfigureSensor(*record) == 1;
+        const bool accepted = ConfigureSensor(*record, *manager.get()) == 1;
         candidate.Reset();
         if (accepted) {
             collection.Reset();
@@ -111,7 +139,7 @@ std::unique_ptr<SensorRecord> HostSetupSensor(std::int32_t handle, REFGUID type)
     return nullptr;
 }
 
-std::int32_t ConfigureSensor(SensorRecord& record) {
+std::int32_t ConfigureSensor(SensorRecord& record, ISensorManager& manager) {
     ISensor* sensor = record.sensor.get();
 
     Bstr name;
@@ -133,7 +161,7 @@ std::int32_t ConfigureSensor(SensorRecord& record) {
     std::int32_t state = 0;
     if (FAILED(ReadState(sensor, state))) return 0;
     if (state == SENSOR_STATE_ACCESS_DENIED) {
-        if (RequestSensorPermission(record.sensor) == 0) return 0;
+        if (RequestSensorPermission(manager, record.sensor) == 0) return 0;
         if (FAILED(ReadState(sensor, state))) return 0;
     }
     if (state != SENSOR_STATE_READY && state != SENSOR_STATE_INITIALIZING) {
@@ -143,27 +171,32 @@ std::int32_t ConfigureSensor(SensorRecord& record) {
 
     PropVariant interval;
     status = sensor->GetProperty(SENSOR_PROPERTY_MIN_REPORT_INTERVAL, interval.Put());
+    std::uint32_t milliseconds = 0;
+    if (SUCCEEDED(status)) status = IntervalOf(interval.get(), milliseconds);
     if (FAILED(status)) {
         LogLine("Cannot get sensor minimum report interval: %s", HResultText(status));
         return 0;
     }
-    // VT_UI4 in milliseconds; stored as read, with no bound or rounding.
-    LogLine("Minimum sample period is %d", interval.get().ulVal);
-    record.minReportInterval = interval.get().ulVal;
+    // Stored as read, with no bound or rounding.
+    LogLine("Minimum sample period is %d", milliseconds);
+    record.minReportInterval = milliseconds;
     return 1;
 }
 
-std::int32_t RequestSensorPermission(ComPtr<ISensor> sensor) {
+std::int32_t RequestSensorPermission(ISensorManager& manager, ComPtr<ISensor> sensor) {
     ComPtr<ISensorCollection> collection;
-    HRESULT status = CoCreateInstance(CLSID_SensorCollection, nullptr, CLSCTX_INPROC_SERVER, IID_ISensorCollection,
-                                      collection.PutVoid());
+    HRESULT status = WithObject(CoCreateInstance(CLSID_SensorCollection, nullptr, CLSCTX_INPROC_SERVER,
+                                                 IID_ISensorCollection, collection.PutVoid()),
+                                collection);
     if (FAILED(status)) {
         LogLine("Cannot create SensorCollection: %s", HResultText(status));
         return 0;
     }
     collection->Clear();
     collection->Add(sensor.get());
-    status = SensorManagerSlot()->RequestPermissions(nullptr, collection.get(), TRUE);
+    // Modal: the platform may run a message loop here, and so host code, which may call any
+    // export; no lock of the library is held.
+    status = manager.RequestPermissions(nullptr, collection.get(), TRUE);
     if (FAILED(status)) {
         LogLine("Cannot request sensor permissions: %s", HResultText(status));
         return 0;

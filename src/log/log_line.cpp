@@ -2,23 +2,34 @@
 
 #include <atomic>
 
+#include "log/call_gate.h"
+
 namespace vsn {
 namespace {
 
-// Written by LoggerSetCallback on host threads, read once per line on any thread.
+// Written by LoggerSetCallback on host threads, read once per line on any thread, always through
+// g_lineCalls, so that a replacement can wait for the lines still being delivered.
 std::atomic<LogCallbackFn> g_logCallback{nullptr};
+ReplacingGate g_lineCalls;
 
 }  // namespace
 
-void SetLogCallback(LogCallbackFn callback) noexcept { g_logCallback.store(callback, std::memory_order_release); }
+void SetLogCallback(LogCallbackFn callback) noexcept {
+    g_lineCalls.Replace([callback]() noexcept { g_logCallback.store(callback, std::memory_order_relaxed); });
+}
 
 namespace log_format {
 
 void WriteLine(const char* format, const Arg* args, std::size_t count) noexcept {
     char line[kLineBufferSize];
     FormatInto(line, sizeof line, format, args, count);
-    const LogCallbackFn callback = g_logCallback.load(std::memory_order_acquire);
+    // Without a callback the line goes nowhere, and needs no pass.
+    if (g_logCallback.load(std::memory_order_relaxed) == nullptr) return;
+    const std::uint64_t pass = g_lineCalls.Enter();
+    // Read after entering: a replacement that finds this line counted waits for it.
+    const LogCallbackFn callback = g_logCallback.load(std::memory_order_relaxed);
     if (callback != nullptr) callback(line);
+    g_lineCalls.Leave(pass);
 }
 
 }  // namespace log_format

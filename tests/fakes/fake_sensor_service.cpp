@@ -1,6 +1,8 @@
 #include "fakes/fake_sensor_service.h"
 
 #include <cstring>
+#include <sstream>
+#include <stdexcept>
 
 namespace vsn::testing {
 
@@ -8,7 +10,7 @@ namespace vsn::testing {
 
 void Script::Fail(std::string call, HRESULT status, int nth) {
     std::lock_guard lock(mutex_);
-    rules_.push_back({std::move(call), status, nth});
+    failures_.push_back({{std::move(call), nth}, status});
 }
 
 void Script::FailCallNumber(int position, HRESULT status) {
@@ -16,23 +18,52 @@ void Script::FailCallNumber(int position, HRESULT status) {
     failPositions_[position] = status;
 }
 
+void Script::AnswerNull(std::string call, int nth) {
+    std::lock_guard lock(mutex_);
+    nullAnswers_.push_back({std::move(call), nth});
+}
+
+void Script::OnCall(std::string call, std::function<void()> hook, int nth) {
+    std::lock_guard lock(mutex_);
+    hooks_.push_back({{std::move(call), nth}, std::move(hook)});
+}
+
 void Script::Reset() {
     std::lock_guard lock(mutex_);
-    rules_.clear();
+    failures_.clear();
+    nullAnswers_.clear();
+    hooks_.clear();
     seen_.clear();
     position_ = 0;
     failPositions_.clear();
 }
 
-HRESULT Script::Record(const std::string& call) {
+HRESULT Script::Record(const std::string& call, bool* answersNull) {
     TheJournal().AddCall(call);
-    std::lock_guard lock(mutex_);
-    const int occurrence = ++seen_[call];
-    const int position = position_++;
-    if (const auto scripted = failPositions_.find(position); scripted != failPositions_.end()) return scripted->second;
-    for (const Rule& rule : rules_)
-        if (rule.call == call && (rule.nth == 0 || rule.nth == occurrence)) return rule.status;
-    return S_OK;
+    HRESULT status = S_OK;
+    bool null = false;
+    std::vector<std::function<void()>> hooks;
+    {
+        std::lock_guard lock(mutex_);
+        const int occurrence = ++seen_[call];
+        const int position = position_++;
+        if (const auto scripted = failPositions_.find(position); scripted != failPositions_.end()) {
+            status = scripted->second;
+        } else {
+            for (const Failure& failure : failures_)
+                if (failure.Matches(call, occurrence)) {
+                    status = failure.status;
+                    break;
+                }
+        }
+        for (const Rule& rule : nullAnswers_) null = null || rule.Matches(call, occurrence);
+        for (const Hook& hook : hooks_)
+            if (hook.Matches(call, occurrence)) hooks.push_back(hook.run);
+    }
+    // Unlocked: a hook may call back into the library, reaching this script again.
+    for (const auto& hook : hooks) hook();
+    if (answersNull != nullptr) *answersNull = null;
+    return status;
 }
 
 std::string KeyName(const PROPERTYKEY& key) {
@@ -57,11 +88,144 @@ namespace {
 
 WCHAR* CoTaskCopy(const WideString& text) {
     auto* copy = static_cast<WCHAR*>(CoTaskMemAlloc((text.size() + 1) * sizeof(WCHAR)));
-    std::memcpy(copy, text.c_str(), (text.size() + 1) * sizeof(WCHAR));
+    if (copy != nullptr) std::memcpy(copy, text.c_str(), (text.size() + 1) * sizeof(WCHAR));
     return copy;
 }
 
+const char* TagName(VARTYPE tag) {
+    switch (tag) {
+        case VT_EMPTY: return "EMPTY";
+        case VT_I1: return "I1";
+        case VT_UI1: return "UI1";
+        case VT_I2: return "I2";
+        case VT_UI2: return "UI2";
+        case VT_I4: return "I4";
+        case VT_UI4: return "UI4";
+        case VT_INT: return "INT";
+        case VT_UINT: return "UINT";
+        case VT_I8: return "I8";
+        case VT_UI8: return "UI8";
+        case VT_R4: return "R4";
+        case VT_R8: return "R8";
+        case VT_BOOL: return "BOOL";
+        case VT_LPWSTR: return "LPWSTR";
+        case VT_BSTR: return "BSTR";
+        case VT_VECTOR | VT_R8: return "VECTOR|R8";
+        default: return "?";
+    }
+}
+
 }  // namespace
+
+// ---- FakeValue ----
+
+FakeValue FakeValue::R8(double value) {
+    FakeValue made(VT_R8);
+    made.number_ = value;
+    return made;
+}
+
+FakeValue FakeValue::R4(float value) {
+    FakeValue made(VT_R4);
+    made.number_ = value;
+    return made;
+}
+
+FakeValue FakeValue::Integer(VARTYPE tag, std::int64_t value) {
+    switch (tag) {
+        case VT_I1: case VT_UI1: case VT_I2: case VT_UI2: case VT_I4: case VT_UI4:
+        case VT_INT: case VT_UINT: case VT_I8: case VT_UI8:
+            break;
+        default:
+            throw std::invalid_argument("FakeValue::Integer: not an integer tag");
+    }
+    FakeValue made(tag);
+    made.integer_ = value;
+    return made;
+}
+
+FakeValue FakeValue::Bool(bool value) {
+    FakeValue made(VT_BOOL);
+    made.integer_ = value ? 1 : 0;
+    return made;
+}
+
+FakeValue FakeValue::Text(VARTYPE tag, WideString text) {
+    if (tag != VT_LPWSTR && tag != VT_BSTR) throw std::invalid_argument("FakeValue::Text: not a string tag");
+    FakeValue made(tag);
+    made.text_ = std::move(text);
+    return made;
+}
+
+FakeValue FakeValue::Doubles(std::vector<double> values) {
+    FakeValue made(VT_VECTOR | VT_R8);
+    made.numbers_ = std::move(values);
+    return made;
+}
+
+HRESULT FakeValue::CopyTo(PROPVARIANT* value) const {
+    PropVariantInit(value);
+    switch (tag_) {
+        case VT_EMPTY: return S_OK;
+        case VT_I1: value->cVal = static_cast<CHAR>(integer_); break;
+        case VT_UI1: value->bVal = static_cast<UCHAR>(integer_); break;
+        case VT_I2: value->iVal = static_cast<SHORT>(integer_); break;
+        case VT_UI2: value->uiVal = static_cast<USHORT>(integer_); break;
+        case VT_I4: value->lVal = static_cast<LONG>(integer_); break;
+        case VT_UI4: value->ulVal = static_cast<ULONG>(integer_); break;
+        case VT_INT: value->intVal = static_cast<INT>(integer_); break;
+        case VT_UINT: value->uintVal = static_cast<UINT>(integer_); break;
+        case VT_I8: value->hVal.QuadPart = integer_; break;
+        case VT_UI8: value->uhVal.QuadPart = static_cast<ULONGLONG>(integer_); break;
+        case VT_R4: value->fltVal = static_cast<FLOAT>(number_); break;
+        case VT_R8: value->dblVal = number_; break;
+        case VT_BOOL: value->boolVal = integer_ != 0 ? VARIANT_TRUE : VARIANT_FALSE; break;
+        case VT_LPWSTR:
+            value->pwszVal = CoTaskCopy(text_);
+            if (value->pwszVal == nullptr) return E_OUTOFMEMORY;
+            break;
+        case VT_BSTR:
+            value->bstrVal = SysAllocString(text_.c_str());
+            if (value->bstrVal == nullptr) return E_OUTOFMEMORY;
+            break;
+        case VT_VECTOR | VT_R8:
+            if (!numbers_.empty()) {
+                value->cadbl.pElems = static_cast<DOUBLE*>(CoTaskMemAlloc(numbers_.size() * sizeof(DOUBLE)));
+                if (value->cadbl.pElems == nullptr) return E_OUTOFMEMORY;
+                std::memcpy(value->cadbl.pElems, numbers_.data(), numbers_.size() * sizeof(DOUBLE));
+            }
+            value->cadbl.cElems = static_cast<ULONG>(numbers_.size());
+            break;
+    }
+    value->vt = tag_;
+    return S_OK;
+}
+
+std::string FakeValue::Describe() const {
+    std::ostringstream out;
+    out << TagName(tag_);
+    switch (tag_) {
+        case VT_EMPTY: break;
+        case VT_R4: case VT_R8: out << "(" << number_ << ")"; break;
+        case VT_BOOL: out << (integer_ != 0 ? "(true)" : "(false)"); break;
+        case VT_LPWSTR: case VT_BSTR:
+            out << "(";
+            for (const WCHAR c : text_) {
+                const auto unit = static_cast<unsigned>(c);
+                if (unit >= 0x20 && unit < 0x7F) out << static_cast<char>(unit);
+                else out << "\\u" << std::hex << unit << std::dec;
+            }
+            out << ")";
+            break;
+        case VT_VECTOR | VT_R8:
+            out << "(";
+            for (std::size_t i = 0; i < numbers_.size(); ++i) out << (i == 0 ? "" : ", ") << numbers_[i];
+            out << ")";
+            break;
+        default: out << "(" << integer_ << ")"; break;
+    }
+    return out.str();
+}
 
 // ---- FakeDataReport ----
 
@@ -77,6 +241,10 @@ HRESULT STDMETHODCALLTYPE FakeDataReport::GetSensorValue(REFPROPERTYKEY key, PRO
     if (FAILED(status)) return status;
     const int index = axis == "X" ? 0 : axis == "Y" ? 1 : axis == "Z" ? 2 : -1;
     if (index < 0) return E_INVALIDARG;
+    if (const std::optional<FakeValue>& answer = answers_[static_cast<std::size_t>(index)]) {
+        const HRESULT copied = answer->CopyTo(value);
+        return FAILED(copied) ? copied : status;
+    }
     value->vt = VT_R8;
     value->dblVal = g_[index];
     return status;
@@ -135,8 +303,13 @@ HRESULT STDMETHODCALLTYPE FakeSensor::GetFriendlyName(BSTR* name) {
 }
 
 HRESULT STDMETHODCALLTYPE FakeSensor::GetProperty(REFPROPERTYKEY key, PROPVARIANT* value) {
-    const HRESULT status = Record("GetProperty(" + KeyName(key) + ")");
+    const std::string name = KeyName(key);
+    const HRESULT status = Record("GetProperty(" + name + ")");
     if (FAILED(status)) return status;
+    if (const auto answer = profile_.answers.find(name); answer != profile_.answers.end()) {
+        const HRESULT copied = answer->second.CopyTo(value);
+        return FAILED(copied) ? copied : status;
+    }
     const std::optional<WideString>* text = SameKey(key, SENSOR_PROPERTY_MANUFACTURER) ? &profile_.manufacturer
                                             : SameKey(key, SENSOR_PROPERTY_MODEL)      ? &profile_.model
                                                                                        : nullptr;
@@ -168,12 +341,13 @@ HRESULT STDMETHODCALLTYPE FakeSensor::SetProperties(IPortableDeviceValues* value
     // The fakes know each other: read the value set directly rather than through more calls.
     const auto* fake = dynamic_cast<FakeValues*>(values);
     const std::optional<ULONG> interval = fake != nullptr ? fake->reportInterval() : std::nullopt;
+    bool null = false;
     const HRESULT status =
-        Record("SetProperties(" + (interval ? "CURRENT_REPORT_INTERVAL=" + std::to_string(*interval) : "?") + ")");
+        Record("SetProperties(" + (interval ? "CURRENT_REPORT_INTERVAL=" + std::to_string(*interval) : "?") + ")", &null);
     if (results != nullptr) *results = nullptr;
     if (FAILED(status)) return status;
     if (interval) reportInterval_ = *interval;
-    if (results != nullptr) {
+    if (results != nullptr && !null) {
         FakeValues& set = service_.NewValues("results");
         set.QueryInterface(IID_IPortableDeviceValues, reinterpret_cast<void**>(results));
     }
@@ -185,8 +359,8 @@ HRESULT STDMETHODCALLTYPE FakeSensor::SupportsDataField(REFPROPERTYKEY, VARIANT_
 HRESULT STDMETHODCALLTYPE FakeSensor::GetState(SensorState* state) {
     const HRESULT status = Record("GetState()");
     if (FAILED(status)) return status;
-    const std::size_t at = stateReads_ < profile_.states.size() ? stateReads_ : profile_.states.size() - 1;
-    ++stateReads_;
+    const std::size_t read = stateReads_++;
+    const std::size_t at = read < profile_.states.size() ? read : profile_.states.size() - 1;
     std::memcpy(state, &profile_.states[at], sizeof *state);
     return status;
 }
@@ -221,9 +395,10 @@ FakeSensorCollection::FakeSensorCollection(FakeSensorService& service, std::stri
     : FakeObject(service, std::move(name), IID_ISensorCollection) {}
 
 HRESULT STDMETHODCALLTYPE FakeSensorCollection::GetAt(ULONG index, ISensor** sensor) {
-    const HRESULT status = Record("GetAt(" + std::to_string(index) + ")");
+    bool null = false;
+    const HRESULT status = Record("GetAt(" + std::to_string(index) + ")", &null);
     *sensor = nullptr;
-    if (FAILED(status)) return status;
+    if (FAILED(status) || null) return status;
     if (index >= offered_.size()) return E_INVALIDARG;
     offered_[index]->AddRef();
     *sensor = offered_[index];
@@ -263,9 +438,11 @@ HRESULT STDMETHODCALLTYPE FakeSensorManager::GetSensorsByCategory(REFSENSOR_CATE
 
 HRESULT STDMETHODCALLTYPE FakeSensorManager::GetSensorsByType(REFSENSOR_TYPE_ID type, ISensorCollection** sensors) {
     const bool accelerometer = type == SENSOR_TYPE_ACCELEROMETER_3D;
-    const HRESULT status = Record(std::string("GetSensorsByType(") + (accelerometer ? "ACCELEROMETER_3D" : "?") + ")");
+    bool null = false;
+    const HRESULT status =
+        Record(std::string("GetSensorsByType(") + (accelerometer ? "ACCELEROMETER_3D" : "?") + ")", &null);
     *sensors = nullptr;
-    if (FAILED(status)) return status;
+    if (FAILED(status) || null) return status;
     return service_.collection().QueryInterface(IID_ISensorCollection, reinterpret_cast<void**>(sensors));
 }
 
@@ -363,9 +540,10 @@ FakeClassFactory::~FakeClassFactory() {
 }
 
 HRESULT STDMETHODCALLTYPE FakeClassFactory::CreateInstance(IUnknown* outer, REFIID iid, void** place) {
-    const HRESULT status = service_.Record("CoCreateInstance(" + className_ + ")");
+    bool null = false;
+    const HRESULT status = service_.Record("CoCreateInstance(" + className_ + ")", &null);
     *place = nullptr;
-    if (FAILED(status)) return status;
+    if (FAILED(status) || null) return status;
     if (outer != nullptr) return CLASS_E_NOAGGREGATION;
     if (clsid_ == CLSID_SensorManager) return service_.manager().QueryInterface(iid, place);
     if (clsid_ == CLSID_SensorCollection) return service_.NewCollection().QueryInterface(iid, place);
@@ -386,7 +564,9 @@ FakeSensorService::FakeSensorService()
 
 FakeSensorService::~FakeSensorService() {
     factories_.clear();
-    // Detach sinks the test left attached, as the platform would when it goes.
+    // Detach sinks the test left attached, as the platform would when it goes: unscripted, so
+    // that the detach goes through and runs no hook of a test that has ended.
+    script_.Reset();
     for (auto& sensor : sensors_) sensor->SetEventSink(nullptr);
 }
 

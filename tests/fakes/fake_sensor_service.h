@@ -5,14 +5,18 @@
 //
 // Every fake keeps a live reference count and writes each call it receives to TheJournal(),
 // as "<object>.<Method>(<arguments>)". A Script decides each call's HRESULT: by call text
-// (every time, or only the nth time), or by position among all calls of the run.
+// (every time, or only the nth time), or by position among all calls of the run. It can also
+// make a call hand out a null object, or run test code from inside the call.
 //
 // The service owns every fake, so a count that drops below where it started shows a release
 // too many instead of a crash, and a count left above shows a reference the library forgot.
 #pragma once
 
+#include <array>
 #include <atomic>
+#include <cstdint>
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -37,22 +41,74 @@ public:
     // The call at this position among all scripted calls of the run (from 0) answers `status`;
     // several positions may be scripted.
     void FailCallNumber(int position, HRESULT status);
+    // `call` (every time, or only its nth occurrence) answers its scripted status but writes
+    // null where it would hand out an object, taking no reference.
+    void AnswerNull(std::string call, int nth = 0);
+    // `hook` runs on the calling thread when `call` is journaled (every time, or only its nth
+    // occurrence), before the fake answers, with no lock of the script or the service held:
+    // it may call into the library, which calls the fakes again, and it may block.
+    void OnCall(std::string call, std::function<void()> hook, int nth = 0);
     void Reset();
 
-    // Journals the call and returns its scripted result (S_OK unless scripted).
-    HRESULT Record(const std::string& call);
+    // Journals the call, runs its hooks and returns its scripted result (S_OK unless
+    // scripted); `answersNull`, when given, says whether the call is to hand out null.
+    HRESULT Record(const std::string& call, bool* answersNull = nullptr);
 
 private:
     struct Rule {
         std::string call;
-        HRESULT status;
         int nth;
+        bool Matches(const std::string& text, int occurrence) const {
+            return call == text && (nth == 0 || nth == occurrence);
+        }
+    };
+    struct Failure : Rule {
+        HRESULT status;
+    };
+    struct Hook : Rule {
+        std::function<void()> run;
     };
     std::mutex mutex_;
-    std::vector<Rule> rules_;
+    std::vector<Failure> failures_;
+    std::vector<Rule> nullAnswers_;
+    std::vector<Hook> hooks_;
     std::map<std::string, int> seen_;
     int position_ = 0;
     std::map<int, HRESULT> failPositions_;
+};
+
+// A PROPVARIANT as a fake answers it, with any tag. CopyTo allocates what it holds the way
+// the platform does (CoTaskMemAlloc for VT_LPWSTR and vectors, SysAllocString for VT_BSTR),
+// so that PropVariantClear frees it.
+class FakeValue {
+public:
+    FakeValue() = default;  // VT_EMPTY
+
+    static FakeValue R8(double value);
+    static FakeValue R4(float value);
+    // Any integer tag (VT_I1 ... VT_UI8, VT_INT, VT_UINT); the value is cut to the tag's member.
+    static FakeValue Integer(VARTYPE tag, std::int64_t value);
+    static FakeValue Bool(bool value);
+    // VT_LPWSTR or VT_BSTR.
+    static FakeValue Text(VARTYPE tag, WideString text);
+    static FakeValue Empty() { return {}; }
+    // VT_VECTOR | VT_R8.
+    static FakeValue Doubles(std::vector<double> values);
+
+    VARTYPE tag() const { return tag_; }
+    // Writes a fresh copy into `value`, which the caller clears; E_OUTOFMEMORY leaves it empty.
+    HRESULT CopyTo(PROPVARIANT* value) const;
+    // "R8(0.5)", "UI4(16)", "BSTR(VX-3)", "VECTOR|R8(1, 2)", "EMPTY", ...
+    std::string Describe() const;
+
+private:
+    explicit FakeValue(VARTYPE tag) : tag_(tag) {}
+
+    VARTYPE tag_ = VT_EMPTY;
+    std::int64_t integer_ = 0;  // integers and VT_BOOL
+    double number_ = 0;         // VT_R8 and VT_R4
+    WideString text_;
+    std::vector<double> numbers_;
 };
 
 class FakeSensorService;
@@ -90,7 +146,7 @@ public:
 protected:
     // What a real object frees when its last reference goes.
     virtual void OnFinalRelease() {}
-    HRESULT Record(const std::string& call);
+    HRESULT Record(const std::string& call, bool* answersNull = nullptr);
 
     FakeSensorService& service_;
 
@@ -110,6 +166,9 @@ struct SensorProfile {
     // answer one that SensorState does not name.
     std::vector<std::int32_t> states = {SENSOR_STATE_READY};
     ULONG minReportInterval = 16;
+    // What GetProperty answers for a key, by its KeyName ("MANUFACTURER", "MODEL",
+    // "MIN_REPORT_INTERVAL", ...), in place of the fields above.
+    std::map<std::string, FakeValue> answers;
 };
 
 class FakeDataReport final : public FakeObject<ISensorDataReport> {
@@ -120,9 +179,14 @@ public:
     HRESULT STDMETHODCALLTYPE GetSensorValue(REFPROPERTYKEY key, PROPVARIANT* value) override;
     HRESULT STDMETHODCALLTYPE GetSensorValues(IPortableDeviceKeyCollection* keys, IPortableDeviceValues** values) override;
 
+    // GetSensorValue answers `value` for this axis (0 X, 1 Y, 2 Z) in place of VT_R8 of the
+    // report's value. Set before the report is delivered.
+    void AnswerAxis(int axis, FakeValue value) { answers_.at(static_cast<std::size_t>(axis)) = std::move(value); }
+
 private:
     double g_[3];
     bool journaled_;
+    std::array<std::optional<FakeValue>, 3> answers_;
 };
 
 class FakeSensor final : public FakeObject<ISensor> {
@@ -163,7 +227,7 @@ private:
     ComPtr<ISensorEvents> CurrentSink() const;
 
     SensorProfile profile_;
-    std::size_t stateReads_ = 0;
+    std::atomic<std::size_t> stateReads_{0};
     mutable std::mutex sinkMutex_;
     ComPtr<ISensorEvents> sink_;
     std::atomic<ULONG> reportInterval_{0};
@@ -308,7 +372,7 @@ public:
     std::vector<std::string> OverReleased() const;
 
     // Used by the fakes.
-    HRESULT Record(const std::string& call) { return script_.Record(call); }
+    HRESULT Record(const std::string& call, bool* answersNull = nullptr) { return script_.Record(call, answersNull); }
     FakeValues& NewValues(const char* prefix);
     FakeSensorCollection& NewCollection();
 
@@ -330,8 +394,8 @@ private:
 };
 
 template <typename Interface>
-HRESULT FakeObject<Interface>::Record(const std::string& call) {
-    return service_.Record(name_ + "." + call);
+HRESULT FakeObject<Interface>::Record(const std::string& call, bool* answersNull) {
+    return service_.Record(name_ + "." + call, answersNull);
 }
 
 // Short names of the keys the library uses, for journal entries.

@@ -2,9 +2,15 @@
 // the system calls the library relies on, or native tests prove nothing.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <condition_variable>
 #include <cstring>
+#include <functional>
+#include <initializer_list>
+#include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "vsn/platform.h"
 
@@ -97,6 +103,137 @@ TEST(StandinApartment, JoinsCountPerThreadAndTheFirstModelSticks) {
   CoUninitialize();
 }
 
+// A thread that keeps its COM state between the calls handed to it, so a
+// test can hold several threads in apartments at once.
+class Worker {
+ public:
+  Worker() : thread_([this] { Serve(); }) {}
+  ~Worker() {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      stop_ = true;
+    }
+    changed_.notify_all();
+    thread_.join();
+  }
+
+  // Runs the call on the worker's thread and waits for it to finish.
+  void Run(std::function<void()> call) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    call_ = std::move(call);
+    changed_.notify_all();
+    changed_.wait(lock, [this] { return !call_; });
+  }
+
+ private:
+  void Serve() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    for (;;) {
+      changed_.wait(lock, [this] { return stop_ || call_; });
+      if (!call_) return;
+      call_();
+      call_ = nullptr;
+      changed_.notify_all();
+    }
+  }
+
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::function<void()> call_;
+  bool stop_ = false;
+  std::thread thread_;
+};
+
+TEST(StandinApartment, ThreadsWithoutAJoinAreInTheMtaWhileAnyThreadIsInIt) {
+  ASSERT_EQ(StandinMtaThreadCount(), 0u) << "an earlier test left a thread in the MTA";
+  // This thread's own join is a single-threaded one: it may register the
+  // class, but it puts no thread in the MTA.
+  ASSERT_EQ(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED), S_OK);
+  Factory factory;
+  DWORD cookie = 0;
+  ASSERT_EQ(CoRegisterClassObject(kTestClass, &factory, CLSCTX_INPROC_SERVER, REGCLS_MULTIPLEUSE,
+                                  &cookie),
+            S_OK);
+
+  // What a thread that never joined gets from COM, creating and registering.
+  auto fresh_thread_gets = [&factory](HRESULT expected) {
+    OnFreshThread([&factory, expected] {
+      EXPECT_EQ(StandinJoinCount(), 0u);
+      void* thing = &thing;
+      EXPECT_EQ(CoCreateInstance(kTestClass, nullptr, CLSCTX_INPROC_SERVER, kIidTestThing, &thing),
+                expected);
+      if (expected == S_OK) {
+        EXPECT_EQ(thing, static_cast<IUnknown*>(&factory.product));
+        factory.product.Release();
+      } else {
+        EXPECT_EQ(thing, nullptr);
+      }
+      Counted other;
+      const CLSID other_class = {0x78, 0x1, 0x2, {1, 2, 3, 4, 5, 6, 7, 8}};
+      DWORD other_cookie = 1;
+      EXPECT_EQ(CoRegisterClassObject(other_class, &other, CLSCTX_INPROC_SERVER,
+                                      REGCLS_MULTIPLEUSE, &other_cookie),
+                expected);
+      if (expected == S_OK) {
+        EXPECT_EQ(CoRevokeClassObject(other_cookie), S_OK);
+      } else {
+        EXPECT_EQ(other_cookie, 0u);
+      }
+      EXPECT_EQ(other.refs(), 1u);
+    });
+  };
+  {
+    SCOPED_TRACE("only a single-threaded apartment");
+    fresh_thread_gets(CO_E_NOTINITIALIZED);
+  }
+
+  enum Action { kJoinSta, kJoinMta, kLeave };
+  struct Step {
+    const char* name;
+    int worker;
+    Action action;
+    HRESULT joined;  // what the join answers; unused for kLeave
+    ULONG mta_threads;
+    HRESULT fresh_thread;
+  };
+  const Step steps[] = {
+      {"a worker joins an STA", 0, kJoinSta, S_OK, 0, CO_E_NOTINITIALIZED},
+      {"and leaves it", 0, kLeave, S_OK, 0, CO_E_NOTINITIALIZED},
+      {"the worker joins the MTA", 0, kJoinMta, S_OK, 1, S_OK},
+      {"and joins again", 0, kJoinMta, S_FALSE, 1, S_OK},
+      {"a second worker joins the MTA", 1, kJoinMta, S_OK, 2, S_OK},
+      {"and cannot switch to an STA", 1, kJoinSta, RPC_E_CHANGED_MODE, 2, S_OK},
+      {"the first leaves once of twice", 0, kLeave, S_OK, 2, S_OK},
+      {"the first leaves completely", 0, kLeave, S_OK, 1, S_OK},
+      {"the last thread leaves the MTA", 1, kLeave, S_OK, 0, CO_E_NOTINITIALIZED},
+      {"a worker that left joins an STA", 0, kJoinSta, S_OK, 0, CO_E_NOTINITIALIZED},
+      {"and leaves it again", 0, kLeave, S_OK, 0, CO_E_NOTINITIALIZED},
+  };
+  Worker workers[2];
+  int served = 0;
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.name);
+    workers[step.worker].Run([&step] {
+      if (step.action == kLeave) {
+        CoUninitialize();
+      } else {
+        const DWORD model = step.action == kJoinMta ? COINIT_MULTITHREADED
+                                                    : COINIT_APARTMENTTHREADED;
+        EXPECT_EQ(CoInitializeEx(nullptr, model), step.joined);
+      }
+    });
+    EXPECT_EQ(StandinMtaThreadCount(), step.mta_threads);
+    fresh_thread_gets(step.fresh_thread);
+    if (step.fresh_thread == S_OK) ++served;
+  }
+
+  EXPECT_EQ(CoRevokeClassObject(cookie), S_OK);
+  CoUninitialize();
+  EXPECT_EQ(factory.refs(), 1u);
+  EXPECT_EQ(factory.product.refs(), 1u);
+  EXPECT_EQ(factory.created(), served);
+}
+
 TEST_F(Joined, CreateInstanceGoesThroughTheRegisteredFactoryUntilRevoked) {
   Factory factory;
   const ULONG classes_before = StandinRegisteredClassCount();
@@ -149,12 +286,6 @@ TEST_F(Joined, CreateInstanceRefusals) {
   // An in-process registration does not serve a request for a local server.
   EXPECT_EQ(CoCreateInstance(kTestClass, nullptr, CLSCTX_LOCAL_SERVER, kIidTestThing, &thing),
             REGDB_E_CLASSNOTREG);
-  OnFreshThread([] {
-    void* out = &out;
-    EXPECT_EQ(CoCreateInstance(kTestClass, nullptr, CLSCTX_INPROC_SERVER, kIidTestThing, &out),
-              CO_E_NOTINITIALIZED);
-    EXPECT_EQ(out, nullptr);
-  });
   EXPECT_EQ(factory.created(), 0);
 
   // A registered object that is no class factory.
@@ -221,6 +352,105 @@ TEST(StandinPropVariant, ClearFreesWhatTheTagOwnsAndZeroes) {
   }
   EXPECT_EQ(unknown.refs(), 1u);
   EXPECT_EQ(PropVariantClear(nullptr), E_INVALIDARG);
+}
+
+LPSTR TaskAnsi(const char* s) {
+  const size_t bytes = std::strlen(s) + 1;
+  auto* copy = static_cast<LPSTR>(CoTaskMemAlloc(bytes));
+  std::memcpy(copy, s, bytes);
+  return copy;
+}
+
+// A counted array in task memory, as a platform call hands one out.
+template <typename CountedArray, typename T>
+CountedArray TaskArray(std::initializer_list<T> values) {
+  CountedArray array{};
+  array.cElems = static_cast<ULONG>(values.size());
+  array.pElems = static_cast<decltype(array.pElems)>(CoTaskMemAlloc(values.size() * sizeof(T)));
+  std::copy(values.begin(), values.end(), array.pElems);
+  return array;
+}
+
+TEST(StandinPropVariant, ClearFreesCountedArraysWithTheirStringsAndZeroes) {
+  struct Case {
+    const char* name;
+    PROPVARIANT value;
+  };
+  std::vector<Case> cases;
+  cases.reserve(20);
+  auto vector_of = [&cases](const char* name, VARTYPE element) -> PROPVARIANT& {
+    cases.push_back({name, PROPVARIANT{}});
+    cases.back().value.vt = static_cast<VARTYPE>(VT_VECTOR | element);
+    return cases.back().value;
+  };
+  vector_of("i1", VT_I1).cac = TaskArray<CAC>({'x', 'y'});
+  vector_of("ui1", VT_UI1).caub = TaskArray<CAUB>({UCHAR{1}, UCHAR{2}, UCHAR{255}});
+  vector_of("i2", VT_I2).cai = TaskArray<CAI>({SHORT{-2}, SHORT{300}});
+  vector_of("ui2", VT_UI2).caui = TaskArray<CAUI>({USHORT{65535}});
+  vector_of("i4", VT_I4).cal = TaskArray<CAL>({LONG{-1}, LONG{0}, LONG{1}});
+  vector_of("ui4", VT_UI4).caul = TaskArray<CAUL>({ULONG{4000000000u}});
+  vector_of("i8", VT_I8).cah = TaskArray<CAH>({LARGE_INTEGER{.QuadPart = -(1LL << 40)}});
+  vector_of("ui8", VT_UI8).cauh = TaskArray<CAUH>({ULARGE_INTEGER{.QuadPart = 1ULL << 63}});
+  vector_of("r4", VT_R4).caflt = TaskArray<CAFLT>({0.5f, -9.81f});
+  vector_of("r8", VT_R8).cadbl = TaskArray<CADBL>({9.81, 0.0, -0.25});
+  vector_of("bool", VT_BOOL).cabool = TaskArray<CABOOL>({VARIANT_TRUE, VARIANT_FALSE});
+  vector_of("error", VT_ERROR).cascode = TaskArray<CASCODE>({SCODE{E_FAIL}});
+  vector_of("clsid", VT_CLSID).cauuid = TaskArray<CACLSID>({kTestClass, kIidTestThing});
+  vector_of("lpwstr", VT_LPWSTR).calpwstr = TaskArray<CALPWSTR>(
+      {TaskString(VSN_WIDE("x")), TaskString(VSN_WIDE("")), TaskString(VSN_WIDE("z axis"))});
+  vector_of("lpstr", VT_LPSTR).calpstr = TaskArray<CALPSTR>({TaskAnsi("x"), TaskAnsi("y")});
+  vector_of("bstr", VT_BSTR).cabstr =
+      TaskArray<CABSTR>({SysAllocString(VSN_WIDE("gyro")), SysAllocString(VSN_WIDE(""))});
+  // An empty vector holds no array at all.
+  vector_of("empty lpwstr", VT_LPWSTR);
+  vector_of("empty bstr", VT_BSTR);
+  vector_of("empty r8", VT_R8);
+
+  const PROPVARIANT zero{};
+  for (Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.value.wReserved1 = 7;
+    EXPECT_EQ(PropVariantClear(&c.value), S_OK);
+    EXPECT_EQ(std::memcmp(&c.value, &zero, sizeof zero), 0);
+  }
+}
+
+TEST(StandinPropVariant, ClearLeavesATypeItCannotFreeAsItIs) {
+  struct Case {
+    const char* name;
+    VARTYPE vt;
+  };
+  const Case cases[] = {
+      {"safe array", VT_ARRAY | VT_I4},
+      {"vector of an element type it does not know", VT_VECTOR | VT_INT},
+      {"vector and array at once", VT_VECTOR | VT_ARRAY | VT_R8},
+      {"unknown tag", 0x0FFF},
+  };
+  LONG elements[2] = {1, 2};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PROPVARIANT value{};
+    value.vt = c.vt;
+    value.cal.cElems = 2;
+    value.cal.pElems = elements;
+    const PROPVARIANT before = value;
+    EXPECT_EQ(PropVariantClear(&value), DISP_E_BADVARTYPE);
+    EXPECT_EQ(std::memcmp(&value, &before, sizeof value), 0);
+  }
+}
+
+TEST(StandinPropVariant, LargeIntegersReadAsQuadPartOrHalves) {
+  PROPVARIANT value{};
+  value.vt = VT_I8;
+  value.hVal.QuadPart = -2;
+  EXPECT_EQ(value.hVal.LowPart, 0xFFFFFFFEu);
+  EXPECT_EQ(value.hVal.u.HighPart, -1);
+  value.vt = VT_UI8;
+  value.uhVal.QuadPart = 0x0000000500000007ULL;
+  EXPECT_EQ(value.uhVal.u.LowPart, 7u);
+  EXPECT_EQ(value.uhVal.HighPart, 5u);
+  EXPECT_EQ(PropVariantClear(&value), S_OK);
+  EXPECT_EQ(value.vt, VT_EMPTY);
 }
 
 TEST(StandinBstr, KeepsLengthPrefixAndTerminator) {

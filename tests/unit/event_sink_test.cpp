@@ -48,6 +48,7 @@ protected:
         ComPtr<SensorEventHandler> handler(created);
         handler->SetRecord(&record);
         ASSERT_EQ(handler->QueryInterface(IID_ISensorEvents, record.sink.PutVoid()), S_OK);
+        record.delivery.Open();  // as an enable leaves it
     }
 
     ISensorEvents& sink() { return *record.sink.get(); }

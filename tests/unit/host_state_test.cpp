@@ -34,7 +34,7 @@ using HostInitTest = HostTest;
 TEST_F(HostInitTest, SuccessLogsOnlyItsEntryLineAndFillsTheSlot) {
     EXPECT_EQ(HostInit(), 1);
     EXPECT_THAT(TheJournal().Transcript(), ElementsAre("log: HostInit()", "CoCreateInstance(SensorManager)"));
-    EXPECT_EQ(SensorManagerSlot().get(), static_cast<ISensorManager*>(&service().manager()));
+    EXPECT_EQ(TheSensorManagerSlot().Get().get(), static_cast<ISensorManager*>(&service().manager()));
     EXPECT_EQ(service().manager().refs(), 1);
 }
 
@@ -54,7 +54,7 @@ TEST_F(HostInitTest, FailureLogsTheStatusEmptiesTheSlotAndLeavesTheApartment) {
     EXPECT_EQ(HostInit(), 0);
     EXPECT_THAT(TheJournal().Lines(),
                 ElementsAre("HostInit()", "Cannot create instance of SensorManager: " + Text(E_ACCESSDENIED)));
-    EXPECT_EQ(SensorManagerSlot().get(), nullptr);
+    EXPECT_EQ(TheSensorManagerSlot().Get().get(), nullptr);
     EXPECT_EQ(service().manager().refs(), 0);
 #ifndef _WIN32
     EXPECT_EQ(StandinJoinCount(), joins) << "the join of the failed call is undone, and only that";

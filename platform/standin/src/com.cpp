@@ -1,5 +1,6 @@
-// COM runtime: per-thread apartment joins, the process's table of registered
-// class objects, the server process count, and the task allocator.
+// COM runtime: per-thread apartment joins, the process's multithreaded
+// apartment, the process's table of registered class objects, the server
+// process count, and the task allocator.
 #include <atomic>
 #include <cstdlib>
 #include <map>
@@ -19,6 +20,18 @@ struct Apartment {
 thread_local Apartment t_apartment;
 
 DWORD ModelOf(DWORD coinit) { return coinit & COINIT_APARTMENTTHREADED; }
+
+// Threads currently in the multithreaded apartment (MTA) by a join of their
+// own: a thread enters on its first join with COINIT_MULTITHREADED and leaves
+// with its last CoUninitialize; further joins do not count again, and a
+// single-threaded apartment join never counts.
+std::atomic<ULONG> g_mta_threads{0};
+
+// A thread may use COM when it joined an apartment itself, or, having no
+// join of its own, while any thread of the process is in the MTA: it is then
+// implicitly in the MTA too. With the MTA empty, a thread without a join is
+// not initialized.
+bool MayUseCom() { return t_apartment.joins > 0 || g_mta_threads.load() > 0; }
 
 struct ClassEntry {
   CLSID clsid;
@@ -61,18 +74,21 @@ HRESULT CoInitializeEx(LPVOID pvReserved, DWORD dwCoInit) {
   }
   apt.model = ModelOf(dwCoInit);
   apt.joins = 1;
+  if (apt.model == COINIT_MULTITHREADED) ++g_mta_threads;
   return S_OK;
 }
 
 void CoUninitialize(void) {
-  if (t_apartment.joins > 0) --t_apartment.joins;
+  Apartment& apt = t_apartment;
+  if (apt.joins == 0) return;
+  if (--apt.joins == 0 && apt.model == COINIT_MULTITHREADED) --g_mta_threads;
 }
 
 HRESULT CoCreateInstance(REFCLSID rclsid, IUnknown* pUnkOuter, DWORD dwClsContext, REFIID riid,
                          LPVOID* ppv) {
   if (ppv == nullptr) return E_POINTER;
   *ppv = nullptr;
-  if (t_apartment.joins == 0) return CO_E_NOTINITIALIZED;
+  if (!MayUseCom()) return CO_E_NOTINITIALIZED;
   if (pUnkOuter != nullptr) return CLASS_E_NOAGGREGATION;
 
   // Hold a reference of our own so a concurrent revoke cannot free the
@@ -115,7 +131,7 @@ HRESULT CoRegisterClassObject(REFCLSID rclsid, IUnknown* pUnk, DWORD dwClsContex
                               DWORD* lpdwRegister) {
   if (lpdwRegister == nullptr || pUnk == nullptr) return E_INVALIDARG;
   *lpdwRegister = 0;
-  if (t_apartment.joins == 0) return CO_E_NOTINITIALIZED;
+  if (!MayUseCom()) return CO_E_NOTINITIALIZED;
   try {
     pUnk->AddRef();
   } catch (...) {
@@ -173,6 +189,8 @@ LPVOID CoTaskMemAlloc(SIZE_T cb) { return std::malloc(cb == 0 ? 1 : cb); }
 void CoTaskMemFree(LPVOID pv) { std::free(pv); }
 
 ULONG StandinJoinCount(void) { return t_apartment.joins; }
+
+ULONG StandinMtaThreadCount(void) { return g_mta_threads.load(); }
 
 ULONG StandinRegisteredClassCount(void) {
   try {

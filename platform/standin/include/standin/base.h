@@ -54,6 +54,30 @@ typedef void* HLOCAL;
 #define VARIANT_TRUE ((VARIANT_BOOL)-1)
 #define VARIANT_FALSE ((VARIANT_BOOL)0)
 
+// 64-bit integers that can also be read as two 32-bit halves.
+union LARGE_INTEGER {
+  struct {
+    DWORD LowPart;
+    LONG HighPart;
+  };
+  struct {
+    DWORD LowPart;
+    LONG HighPart;
+  } u;
+  LONGLONG QuadPart;
+};
+union ULARGE_INTEGER {
+  struct {
+    DWORD LowPart;
+    DWORD HighPart;
+  };
+  struct {
+    DWORD LowPart;
+    DWORD HighPart;
+  } u;
+  ULONGLONG QuadPart;
+};
+
 struct SYSTEMTIME {
   WORD wYear;
   WORD wMonth;
@@ -84,7 +108,9 @@ struct SYSTEMTIME {
 #define CO_E_NOTINITIALIZED ((HRESULT)0x800401F0)
 #define CO_E_OBJNOTREG ((HRESULT)0x800401FB)
 #define RPC_E_CHANGED_MODE ((HRESULT)0x80010106)
+#define DISP_E_TYPEMISMATCH ((HRESULT)0x80020005)
 #define DISP_E_BADVARTYPE ((HRESULT)0x80020008)
 
 static_assert(sizeof(WCHAR) == 2 && sizeof(LONG) == 4 && sizeof(ULONGLONG) == 8);
+static_assert(sizeof(LARGE_INTEGER) == 8 && sizeof(ULARGE_INTEGER) == 8);
 static_assert(sizeof(SYSTEMTIME) == 16);

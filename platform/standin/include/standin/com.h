@@ -77,10 +77,32 @@ enum VARENUM {
   VT_LPSTR = 30,
   VT_LPWSTR = 31,
   VT_CLSID = 72,
+  // Flags combined with an element type.
+  VT_VECTOR = 0x1000,
+  VT_ARRAY = 0x2000,
 };
 
-// Only the members this system uses; the filler gives the union the size of
-// the platform's largest member (a counted array), so the struct is 24 bytes.
+// Counted arrays: the value of a VT_VECTOR | element type PROPVARIANT. The
+// array, and any strings it holds, belong to the PROPVARIANT.
+struct CAC { ULONG cElems; CHAR* pElems; };
+struct CAUB { ULONG cElems; UCHAR* pElems; };
+struct CAI { ULONG cElems; SHORT* pElems; };
+struct CAUI { ULONG cElems; USHORT* pElems; };
+struct CAL { ULONG cElems; LONG* pElems; };
+struct CAUL { ULONG cElems; ULONG* pElems; };
+struct CAH { ULONG cElems; LARGE_INTEGER* pElems; };
+struct CAUH { ULONG cElems; ULARGE_INTEGER* pElems; };
+struct CAFLT { ULONG cElems; FLOAT* pElems; };
+struct CADBL { ULONG cElems; DOUBLE* pElems; };
+struct CABOOL { ULONG cElems; VARIANT_BOOL* pElems; };
+struct CASCODE { ULONG cElems; SCODE* pElems; };
+struct CACLSID { ULONG cElems; CLSID* pElems; };
+struct CABSTR { ULONG cElems; BSTR* pElems; };
+struct CALPSTR { ULONG cElems; LPSTR* pElems; };
+struct CALPWSTR { ULONG cElems; LPWSTR* pElems; };
+
+// Only the members this system uses. The counted arrays are the platform's
+// largest members and give the struct its 24 bytes.
 struct PROPVARIANT {
   VARTYPE vt;
   WORD wReserved1;
@@ -95,8 +117,8 @@ struct PROPVARIANT {
     ULONG ulVal;
     INT intVal;
     UINT uintVal;
-    LONGLONG hVal;
-    ULONGLONG uhVal;
+    LARGE_INTEGER hVal;
+    ULARGE_INTEGER uhVal;
     FLOAT fltVal;
     DOUBLE dblVal;
     VARIANT_BOOL boolVal;
@@ -106,10 +128,22 @@ struct PROPVARIANT {
     CLSID* puuid;
     IUnknown* punkVal;
     BSTR bstrVal;
-    struct {
-      ULONG cElems;
-      void* pElems;
-    } standinCountedArray;
+    CAC cac;
+    CAUB caub;
+    CAI cai;
+    CAUI caui;
+    CAL cal;
+    CAUL caul;
+    CAH cah;
+    CAUH cauh;
+    CAFLT caflt;
+    CADBL cadbl;
+    CABOOL cabool;
+    CASCODE cascode;
+    CACLSID cauuid;
+    CABSTR cabstr;
+    CALPSTR calpstr;
+    CALPWSTR calpwstr;
   };
 };
 typedef const PROPVARIANT& REFPROPVARIANT;

@@ -14,5 +14,8 @@ VSN_STANDIN_API void StandinFailLocalAlloc(int fail);
 VSN_STANDIN_API LONG StandinLocalAllocations(void);
 // How many times the calling thread has joined COM without leaving again.
 VSN_STANDIN_API ULONG StandinJoinCount(void);
+// How many threads of the process are in the multithreaded apartment by a
+// join of their own (not counting those only implicitly in it).
+VSN_STANDIN_API ULONG StandinMtaThreadCount(void);
 VSN_STANDIN_API ULONG StandinRegisteredClassCount(void);
 }
