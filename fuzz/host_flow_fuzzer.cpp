@@ -1,8 +1,9 @@
 // Drives the whole host side, through the exports, against a hostile sensor service: sensors
-// with arbitrary names, vendors, models, value types, states, intervals and data values, a
-// sensor count that need not match the sensors offered, any set of platform calls (permission
-// requests among them) failing with any status; set-ups, enables, periods, orientations,
-// receiver records and notifications in any order. Whatever happens, no sanitizer may object,
+// with arbitrary names, vendors, models, value types, states, intervals and data values of any
+// tag, a sensor count that need not match the sensors offered, any set of platform calls
+// (permission requests among them) failing with any status or answering success with no
+// object; set-ups, enables, periods, orientations, receiver records and notifications in any
+// order, and HostInit or a setup called back from inside a log line. Whatever happens, no sanitizer may object,
 // every line is one of the library's line formats filled in, and when the flow ends every
 // reference the library took for its own use has been given back.
 #include <fuzzer/FuzzedDataProvider.h>
@@ -31,13 +32,37 @@ using vsn::testing::WideString;
     std::abort();
 }
 
+void IgnoreSample(float, float, float) {}
+
+// The host calls back into the library from inside the nth line of the run, as a log callback
+// that reaches other host code may: 0 HostInit, 1 a setup; the line counter is per input.
+int g_reenterAtLine = -1;
+int g_reenterWith = 0;
+int g_lines = 0;
+
 void CheckLine(const char* line) {
     const std::size_t length = std::strlen(line);
     if (length > 1023) Fail("a line longer than its buffer");
     if (!vsn::fuzz::IsLibraryLine({line, length})) Fail(std::string("a line of no known format: ") + line);
+    if (g_lines++ != g_reenterAtLine) return;
+    if (g_reenterWith == 0) HostInit();
+    else HostSetupAccelerometer(IgnoreSample);
 }
 
-void IgnoreSample(float, float, float) {}
+// A value of any tag the platform might answer, numbers and texts among them.
+vsn::testing::FakeValue AnyValue(FuzzedDataProvider& data) {
+    using vsn::testing::FakeValue;
+    const VARTYPE integers[] = {VT_I1, VT_UI1, VT_I2, VT_UI2, VT_I4, VT_UI4, VT_INT, VT_UINT, VT_I8, VT_UI8};
+    switch (data.ConsumeIntegralInRange<int>(0, 6)) {
+        case 0: return FakeValue::R8(data.ConsumeFloatingPoint<double>());
+        case 1: return FakeValue::R4(data.ConsumeFloatingPoint<float>());
+        case 2: return FakeValue::Integer(data.PickValueInArray(integers), data.ConsumeIntegral<std::int64_t>());
+        case 3: return FakeValue::Bool(data.ConsumeBool());
+        case 4: return FakeValue::Text(data.ConsumeBool() ? VT_LPWSTR : VT_BSTR, WideString(VSN_WIDE("VX-9")));
+        case 5: return FakeValue::Doubles({data.ConsumeFloatingPoint<double>(), 1.0});
+        default: return FakeValue::Empty();
+    }
+}
 
 WideString AnyText(FuzzedDataProvider& data) {
     WideString text;
@@ -58,6 +83,8 @@ SensorProfile AnySensor(FuzzedDataProvider& data) {
     const int states = data.ConsumeIntegralInRange<int>(1, 3);
     for (int i = 0; i < states; ++i) profile.states.push_back(data.ConsumeIntegralInRange<std::int32_t>(-1, 6));
     profile.minReportInterval = data.ConsumeIntegral<std::uint32_t>();
+    for (const char* key : {"MANUFACTURER", "MODEL", "MIN_REPORT_INTERVAL"})
+        if (data.ConsumeIntegralInRange<int>(0, 3) == 0) profile.answers[key] = AnyValue(data);
     return profile;
 }
 
@@ -74,6 +101,18 @@ int RunFlow(FuzzedDataProvider& data, FakeSensorService& service) {
     if (data.ConsumeIntegralInRange<int>(0, 7) == 0) service.collection().AnswerCount(data.ConsumeIntegralInRange<ULONG>(0, 6));
     const int failures = data.ConsumeIntegralInRange<int>(0, 6);
     for (int i = 0; i < failures; ++i) service.script().FailCallNumber(data.ConsumeIntegralInRange<int>(0, 120), AnyStatus(data));
+    // Calls that hand out an object may answer success with none.
+    const char* const objectCalls[] = {"CoCreateInstance(SensorManager)", "CoCreateInstance(SensorCollection)",
+                                       "CoCreateInstance(PortableDeviceValues)",
+                                       "manager.GetSensorsByType(ACCELEROMETER_3D)", "collection.GetAt(0)",
+                                       "collection.GetAt(1)"};
+    const int nulls = data.ConsumeIntegralInRange<int>(0, 2);
+    for (int i = 0; i < nulls; ++i)
+        service.script().AnswerNull(data.PickValueInArray(objectCalls), data.ConsumeIntegralInRange<int>(0, 2));
+    if (data.ConsumeIntegralInRange<int>(0, 3) == 0) {
+        g_reenterAtLine = data.ConsumeIntegralInRange<int>(0, 12);
+        g_reenterWith = data.ConsumeIntegralInRange<int>(0, 1);
+    }
 
     SensorMsgInit(HostEnableSensor, HostSetSensorPeriod);
     HostInit();
@@ -90,6 +129,7 @@ int RunFlow(FuzzedDataProvider& data, FakeSensorService& service) {
                 if (sensors > 0) {
                     auto& report = service.MakeReport(data.ConsumeFloatingPoint<double>(), data.ConsumeFloatingPoint<double>(),
                                                       data.ConsumeFloatingPoint<double>());
+                    if (data.ConsumeIntegralInRange<int>(0, 3) == 0) report.AnswerAxis(data.ConsumeIntegralInRange<int>(0, 2), AnyValue(data));
                     anySensor().DeliverData(&report);
                 }
                 break;
@@ -150,6 +190,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
     FuzzedDataProvider data(bytes, size);
     const HRESULT joined = CoInitializeEx(nullptr, COINIT_MULTITHREADED);
     vsn::testing::TheJournal().Clear();
+    g_reenterAtLine = -1;
+    g_lines = 0;
     LoggerSetCallback(CheckLine);
     {
         FakeSensorService service;

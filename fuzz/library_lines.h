@@ -64,6 +64,7 @@ using Pointer = const void*;
     X("Cannot set sensor interests: %s", Narrow)                            \
     X("Cannot get sensor minimum report interval: %s", Narrow)              \
     X("Cannot register sensor %d: %s", Int32, Narrow)                       \
+    X("Accelerometer sensor setup is in progress")                          \
     X("Cannot %s sensor: %s", Narrow, Narrow)                               \
     X("Cannot set current report interval: %s", Narrow)                     \
     X("Cannot set sensor properties: %s", Narrow)                           \
