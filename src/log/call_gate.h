@@ -29,10 +29,19 @@ namespace call_gate {
 class ThreadNumber {
 public:
     ThreadNumber() noexcept : slot_(TlsAlloc()) {}
+    // Given back, so that loading the library again and again uses up no slots; an access after
+    // that reads 0 and stores nothing.
     ~ThreadNumber() {
-        if (slot_ != TLS_OUT_OF_INDEXES) TlsFree(slot_);  // so that loading again and again uses up no slots
+        if (slot_ != TLS_OUT_OF_INDEXES) TlsFree(slot_);
+        slot_ = TLS_OUT_OF_INDEXES;
     }
-    std::uintptr_t get() const noexcept { return reinterpret_cast<std::uintptr_t>(TlsGetValue(slot_)); }
+    // TlsGetValue sets the thread's last error; the host's is kept as it was.
+    std::uintptr_t get() const noexcept {
+        const DWORD error = GetLastError();
+        const auto value = reinterpret_cast<std::uintptr_t>(TlsGetValue(slot_));
+        SetLastError(error);
+        return value;
+    }
     void set(std::uintptr_t value) noexcept { TlsSetValue(slot_, reinterpret_cast<void*>(value)); }
     void add(std::uintptr_t number) noexcept { set(get() + number); }
 

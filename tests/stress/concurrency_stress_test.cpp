@@ -3,9 +3,11 @@
 // receives them; host threads meanwhile attach and detach the sink, change the orientation,
 // replace the log callback and the message callbacks, and dispatch the receiver's records.
 //
-// The linux-tsan build fails on any race it sees. Every build checks what the run left:
-// each delivery that reached a sink made exactly its sample or its line, each dispatched
-// record made exactly one callback call, and every reference is back where it belongs.
+// The linux-tsan build fails on any race it sees. Every build checks each delivery on the
+// thread that makes it: it made nothing, or its one sample or line, and nothing without a sink;
+// exactly its sample or line while the sensor was known enabled; and no sample or notification
+// line began while the sensor was known disabled. Then what the run left: each dispatched record
+// made exactly one callback call, and every reference is back where it belongs.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -49,7 +51,74 @@ constexpr long kReportsPerNotification = 32;
 // come back at once, as under Wine, kHostRounds is what ends the run.)
 constexpr std::chrono::microseconds kHostPause{50};
 
+// ---- what is known of the sensor's state ----
+//
+// Two host threads enable and disable the sensor: the one that calls HostEnableSensor itself,
+// and the one that dispatches records to it. Every enable and disable of the run goes through
+// SwitchSensor, which counts it as begun before the call and as ended after it.
+//   Known enabled: the first thread's enable has returned, no disable was in progress as it
+//   began, and no disable has begun since. Then the gate is open and the sink attached, for only
+//   a disable closes and detaches.
+//   Known disabled: the first thread's disable has returned, no enable was in progress as it
+//   began, and no enable has begun since. Then the gate is closed, and no notification that
+//   passed it before is still in progress, for the disable waited for those.
+// The counts tell this because a notification, let through or turned away, synchronises with
+// the Open or Close it found there, which its call counted as begun before, and the fake attaches
+// and detaches under a lock: a thread that reads a begun count after a delivery sees every call
+// that changed what the delivery found. (All atomics here are sequentially consistent.)
+
+constexpr long kUnknown = -1;
+
+// Calls of one kind, enables or disables, counted around each.
+struct SwitchCalls {
+    std::atomic<long> begun{0};
+    std::atomic<long> ended{0};
+
+    // How many have begun, when none is in progress; kUnknown otherwise. Ended is read first:
+    // if begun is no more at the second read, every call begun by then had ended at the first.
+    long BegunWithNoneInProgress() const {
+        const long done = ended.load();
+        const long all = begun.load();
+        return all == done ? all : kUnknown;
+    }
+};
+
+struct Switches {
+    SwitchCalls enables;
+    SwitchCalls disables;
+    // Set by the thread that switches the sensor itself once its enable (disable) has returned,
+    // if no disable (enable) was in progress as it began: to the disables (enables) begun then.
+    // kUnknown from before its next disable (enable) begins.
+    std::atomic<long> enabledAt{kUnknown};
+    std::atomic<long> disabledAt{kUnknown};
+
+    bool KnownDisabled() const {
+        const long at = disabledAt.load();
+        return at != kUnknown && at == enables.begun.load();
+    }
+};
+// Set by the test before its threads start, like g_received.
+Switches* g_switches = nullptr;
+
+// Every enable and disable of the run; also the enable callback that records are dispatched to.
+void SwitchSensor(std::int32_t handle, std::int32_t enable) {
+    SwitchCalls& calls = enable != 0 ? g_switches->enables : g_switches->disables;
+    calls.begun.fetch_add(1);
+    HostEnableSensor(handle, enable);
+    calls.ended.fetch_add(1);
+}
+
 // ---- the host's functions: they only count, from whichever thread calls them ----
+
+// What a notification makes through the host's functions: a data report its sample, each of the
+// others its line. kOther: any other line.
+enum Kind : std::size_t { kData, kStateChange, kEvent, kLeave, kOther, kKinds };
+constexpr std::size_t kNotifications = kOther;
+constexpr const char* kNotificationNames[kNotifications] = {"report", "state change", "event", "leave"};
+
+// What the host's functions made on the calling thread, by kind. A platform thread reads it
+// around each delivery, to see what that delivery made.
+thread_local std::array<long, kKinds> t_made{};
 
 // Platform thread t delivers one report with these values, all exact in a float; z tells the
 // threads' samples apart.
@@ -60,12 +129,10 @@ constexpr Values ReportValues(int thread) { return {0.5 + 0.25 * thread, -0.25 -
 
 // What the host's functions received during one test.
 struct Received {
-    std::atomic<long> samples{0};
+    std::array<std::atomic<long>, kNotifications> made{};  // samples, and the notifications' lines
     std::atomic<long> flippedSamples{0};  // (-x, -y, z): orientation 1 or 2
     std::atomic<long> strangeSamples{0};  // neither as read nor flipped
-    std::atomic<long> stateChangeLines{0};
-    std::atomic<long> eventLines{0};
-    std::atomic<long> leaveLines{0};
+    std::atomic<long> startedWhileDisabled{0};  // samples and notification lines
     std::atomic<long> enableEntryLines{0};
     std::atomic<long> periodEntryLines{0};
     std::atomic<long> linesViaFirst{0};
@@ -82,8 +149,15 @@ Received* g_received = nullptr;
 
 void Count(std::atomic<long>& counter) { counter.fetch_add(1, std::memory_order_relaxed); }
 
+// A sample, or a notification's line, made on this thread.
+void CountMade(Kind kind) {
+    ++t_made[kind];
+    if (g_switches->KnownDisabled()) Count(g_received->startedWhileDisabled);
+    Count(g_received->made[kind]);
+}
+
 void CountSample(float x, float y, float z) {
-    Count(g_received->samples);
+    CountMade(kData);
     for (int t = 0; t < kPlatformThreads; ++t) {
         const Values read = ReportValues(t);
         if (z != static_cast<float>(read.z)) continue;
@@ -98,9 +172,10 @@ bool StartsWith(const char* line, const char* prefix) { return std::strncmp(line
 
 void CountLine(const char* line) {
     Received& received = *g_received;
-    if (StartsWith(line, "SensorEventHandler::OnStateChanged(")) return Count(received.stateChangeLines);
-    if (StartsWith(line, "SensorEventHandler::OnEvent(")) return Count(received.eventLines);
-    if (std::strcmp(line, "Sensor 1 has disappeared") == 0) return Count(received.leaveLines);
+    if (StartsWith(line, "SensorEventHandler::OnStateChanged(")) return CountMade(kStateChange);
+    if (StartsWith(line, "SensorEventHandler::OnEvent(")) return CountMade(kEvent);
+    if (std::strcmp(line, "Sensor 1 has disappeared") == 0) return CountMade(kLeave);
+    ++t_made[kOther];
     if (StartsWith(line, "HostEnableSensor(1, ")) return Count(received.enableEntryLines);
     if (StartsWith(line, "HostSetSensorPeriod(1, ")) return Count(received.periodEntryLines);
     if (StartsWith(line, "Enabling sensor 1, handler ") || std::strcmp(line, "Disabling sensor 1") == 0 ||
@@ -120,7 +195,7 @@ void SecondLogCallback(const char* line) {
     CountLine(line);
 }
 
-// The message callbacks that alternate with HostEnableSensor and HostSetSensorPeriod.
+// The message callbacks that alternate with SwitchSensor and HostSetSensorPeriod.
 void CountEnable(std::int32_t, std::int32_t) { Count(g_received->countedEnables); }
 void CountPeriod(std::int32_t, std::uint32_t) { Count(g_received->countedPeriods); }
 
@@ -141,40 +216,61 @@ private:
     HRESULT joined_;
 };
 
-// What one platform thread delivered, and how much of it reached a sink. Written by that
-// thread alone, read by the test while the run goes on; a cache line each.
+// What one platform thread delivered, and what its deliveries made. Written by that thread
+// alone, read by the test while the run goes on; a cache line each.
 struct alignas(64) Deliveries {
-    std::atomic<long> data{0};
-    std::atomic<long> dataWithoutSink{0};
-    std::atomic<long> stateChanges{0};
-    std::atomic<long> events{0};
-    std::atomic<long> leaves{0};
+    using ByKind = std::array<std::atomic<long>, kNotifications>;
+    ByKind reached{};      // to a sink, and made their sample or line
+    ByKind turnedAway{};   // to a sink, and made nothing: turned away at the closed gate
+    ByKind withoutSink{};  // with no sink attached, and made nothing
+    std::atomic<long> whileEnabled{0};      // while the sensor was known enabled throughout
+    std::atomic<long> lostWhileEnabled{0};  // of those, ones that made nothing
+    // Made more than their one sample or line, or another kind, or anything without a sink.
+    std::atomic<long> wrong{0};
 };
 
 // What the host threads did that shows in the lines and the callback counts.
 struct HostCalls {
-    std::atomic<long> directEnables{0};  // HostEnableSensor called by the host itself
+    std::atomic<long> directEnables{0};  // enables and disables that the host made itself
+    std::atomic<long> knownEnables{0};   // of those, enables after which the sensor was known enabled
+    std::atomic<long> knownDisables{0};  // and disables after which it was known disabled
     std::atomic<long> enableRecords{0};  // EnableSensor and DisableSensor records dispatched
     std::atomic<long> periodRecords{0};
     std::atomic<long> repeatedSetups{0};
     std::atomic<long> repeatedSetupsDone{0};  // a repeated setup that claimed to succeed
 };
 
+// One delivery of `kind`, by `deliver`, which returns whether a sink received it; counted in
+// `made` by what it made on this thread. A delivery to a sink that made nothing was turned away,
+// or lost its sample or line: only one made while the sensor was known enabled tells them apart.
+template <typename Delivery>
+void Tally(Deliveries& made, Kind kind, const Delivery& deliver) {
+    const long enabledAt = g_switches->enabledAt.load();
+    const std::array<long, kKinds> before = t_made;
+    const bool reachedSink = deliver();
+    const bool knownEnabled = enabledAt != kUnknown && enabledAt == g_switches->disables.begun.load();
+    long all = 0;
+    for (std::size_t k = 0; k < kKinds; ++k) all += t_made[k] - before[k];
+    if (knownEnabled) Count(made.whileEnabled);
+    if (all == 0) {
+        Count(reachedSink ? made.turnedAway[kind] : made.withoutSink[kind]);
+        if (knownEnabled) Count(made.lostWhileEnabled);
+    } else if (reachedSink && all == 1 && t_made[kind] - before[kind] == 1) {
+        Count(made.reached[kind]);
+    } else {
+        Count(made.wrong);
+    }
+}
+
 void Deliver(FakeSensor& sensor, FakeDataReport& report, const std::atomic<bool>& stop, Deliveries& made) {
     const ApartmentMembership apartment;
     for (long round = 0; !stop.load(std::memory_order_relaxed); ++round) {
-        Count(sensor.DeliverData(&report) ? made.data : made.dataWithoutSink);
+        Tally(made, kData, [&] { return sensor.DeliverData(&report); });
         if (round % kReportsPerNotification != 0) continue;
         switch (round / kReportsPerNotification % 3) {
-            case 0:
-                if (sensor.DeliverStateChanged(SENSOR_STATE_READY)) Count(made.stateChanges);
-                break;
-            case 1:
-                if (sensor.DeliverEvent(SENSOR_EVENT_DATA_UPDATED)) Count(made.events);
-                break;
-            default:
-                if (sensor.DeliverLeave()) Count(made.leaves);
-                break;
+            case 0: Tally(made, kStateChange, [&] { return sensor.DeliverStateChanged(SENSOR_STATE_READY); }); break;
+            case 1: Tally(made, kEvent, [&] { return sensor.DeliverEvent(SENSOR_EVENT_DATA_UPDATED); }); break;
+            default: Tally(made, kLeave, [&] { return sensor.DeliverLeave(); }); break;
         }
     }
 }
@@ -203,6 +299,7 @@ protected:
     void SetUp() override {
         HostTest::SetUp();
         g_received = &received;
+        g_switches = &switches;
         service().AddSensor();
         for (int t = 0; t < kPlatformThreads; ++t) {
             const Values values = ReportValues(t);
@@ -215,6 +312,7 @@ protected:
     void TearDown() override {
         HostTest::TearDown();
         g_received = nullptr;
+        g_switches = nullptr;
     }
 
     FakeSensor& sensor() { return service().sensor(0); }
@@ -224,16 +322,27 @@ protected:
     // Returns how long the run took.
     std::chrono::milliseconds Run();
 
-    // The sum over the platform threads.
+    // The sums over the platform threads.
     long Delivered(std::atomic<long> Deliveries::*what) const {
         long sum = 0;
         for (const Deliveries& made : deliveries_) sum += (made.*what).load();
+        return sum;
+    }
+    long Delivered(Deliveries::ByKind Deliveries::*what, std::size_t kind) const {
+        long sum = 0;
+        for (const Deliveries& made : deliveries_) sum += (made.*what)[kind].load();
+        return sum;
+    }
+    long Delivered(Deliveries::ByKind Deliveries::*what) const {
+        long sum = 0;
+        for (std::size_t kind = 0; kind < kNotifications; ++kind) sum += Delivered(what, kind);
         return sum;
     }
     // What the run has not shown yet, of what it is there to show; empty when it has shown all.
     std::string Missing() const;
 
     Received received;
+    Switches switches;
     HostCalls host;
     ULONG serverCountBefore = 0;
 
@@ -247,7 +356,7 @@ private:
 
 std::chrono::milliseconds ConcurrencyStressTest::Run() {
     SetLogCallback(FirstLogCallback);
-    InstallMessageCallbacks(HostEnableSensor, HostSetSensorPeriod);
+    InstallMessageCallbacks(SwitchSensor, HostSetSensorPeriod);
     std::atomic<bool> stop{false};
     std::vector<std::thread> threads;
     const auto started = std::chrono::steady_clock::now();
@@ -271,9 +380,26 @@ void ConcurrencyStressTest::StartHostThreads(const std::atomic<bool>& stop, std:
     const auto start = [&](std::function<void(long)> round) {
         threads.emplace_back(HostRounds, std::cref(stop), std::move(round));
     };
-    // Attach and detach; now and then a second setup, which must be refused.
+    // Attach and detach, publishing what is then known; now and then a second setup, which
+    // must be refused.
     start([this](long n) {
-        HostEnableSensor(1, n % 2 == 0 ? 1 : 0);
+        if (n % 2 == 0) {
+            switches.disabledAt = kUnknown;
+            const long disables = switches.disables.BegunWithNoneInProgress();
+            SwitchSensor(1, 1);
+            if (disables != kUnknown) {
+                switches.enabledAt = disables;
+                Count(host.knownEnables);
+            }
+        } else {
+            switches.enabledAt = kUnknown;
+            const long enables = switches.enables.BegunWithNoneInProgress();
+            SwitchSensor(1, 0);
+            if (enables != kUnknown) {
+                switches.disabledAt = enables;
+                Count(host.knownDisables);
+            }
+        }
         Count(host.directEnables);
         if (n % 64 != 63) return;
         Count(host.repeatedSetups);
@@ -287,7 +413,7 @@ void ConcurrencyStressTest::StartHostThreads(const std::atomic<bool>& stop, std:
         if (n / 2 % 2 == 0) {
             InstallMessageCallbacks(CountEnable, CountPeriod);
         } else {
-            InstallMessageCallbacks(HostEnableSensor, HostSetSensorPeriod);
+            InstallMessageCallbacks(SwitchSensor, HostSetSensorPeriod);
         }
     });
     // The receiver's enable, disable and period records, in turn.
@@ -301,13 +427,20 @@ void ConcurrencyStressTest::StartHostThreads(const std::atomic<bool>& stop, std:
 
 std::string ConcurrencyStressTest::Missing() const {
     std::string missing;
-    const auto want = [&](bool shown, const char* what) {
+    const auto want = [&](bool shown, const std::string& what) {
         if (!shown) missing += std::string(missing.empty() ? "" : ", ") + what;
     };
-    want(Delivered(&Deliveries::data) > 0, "a report to a sink");
-    want(Delivered(&Deliveries::dataWithoutSink) > 0, "a report with no sink attached");
+    for (std::size_t kind = 0; kind < kNotifications; ++kind)
+        want(Delivered(&Deliveries::reached, kind) > 0,
+             std::string("a ") + kNotificationNames[kind] + " that made its " + (kind == kData ? "sample" : "line"));
+    want(Delivered(&Deliveries::turnedAway, kData) > 0, "a report to a sink turned away at the closed gate");
+    want(Delivered(&Deliveries::turnedAway) > Delivered(&Deliveries::turnedAway, kData),
+         "a line's notification turned away");
+    want(Delivered(&Deliveries::withoutSink, kData) > 0, "a report with no sink attached");
+    want(Delivered(&Deliveries::whileEnabled) > 0, "a delivery while the sensor was known enabled");
+    want(host.knownDisables > 0, "a disable after which the sensor was known disabled");
     want(received.flippedSamples > 0, "a flipped sample");
-    want(received.samples - received.flippedSamples - received.strangeSamples > 0, "a sample as read");
+    want(received.made[kData] - received.flippedSamples - received.strangeSamples > 0, "a sample as read");
     want(received.linesViaFirst > 0 && received.linesViaSecond > 0, "lines to both log callbacks");
     want(received.countedEnables > 0, "a record to a counting callback");
     want(received.enableEntryLines > host.directEnables, "a record to HostEnableSensor");
@@ -317,22 +450,31 @@ std::string ConcurrencyStressTest::Missing() const {
 
 TEST_F(ConcurrencyStressTest, EveryDeliveryAndRecordMakesExactlyWhatItShouldAndReferencesBalance) {
     const std::chrono::milliseconds took = Run();
-    const std::string run = "after " + std::to_string(took.count()) + " ms: " +
-                            std::to_string(Delivered(&Deliveries::data)) + " reports to a sink, " +
-                            std::to_string(Delivered(&Deliveries::dataWithoutSink)) + " without, " +
-                            std::to_string(host.directEnables) + " enables and disables, " +
-                            std::to_string(host.enableRecords + host.periodRecords) + " records";
+    const std::string run =
+        "after " + std::to_string(took.count()) + " ms: " + std::to_string(Delivered(&Deliveries::reached, kData)) +
+        " reports made their sample, " + std::to_string(Delivered(&Deliveries::turnedAway, kData)) +
+        " were turned away, " + std::to_string(Delivered(&Deliveries::withoutSink, kData)) + " had no sink; " +
+        std::to_string(Delivered(&Deliveries::whileEnabled)) + " deliveries while known enabled; " +
+        std::to_string(host.directEnables) + " enables and disables (" + std::to_string(host.knownEnables) +
+        " and " + std::to_string(host.knownDisables) + " known to hold), " +
+        std::to_string(host.enableRecords + host.periodRecords) + " records";
     SCOPED_TRACE(run);
     RecordProperty("run", run);
     EXPECT_EQ(Missing(), "") << "the run did not show it all";
 
-    // Each report that reached a sink made one sample, as read or flipped; no other did.
-    EXPECT_EQ(received.samples.load(), Delivered(&Deliveries::data));
+    // Each delivery made nothing, or its one sample or line through one of the log callbacks,
+    // whichever was in; one with no sink made nothing.
+    EXPECT_EQ(Delivered(&Deliveries::wrong), 0);
+    // While the sensor was known enabled, each reached the sink and made its sample or line: none
+    // was turned away, no line was dropped.
+    EXPECT_EQ(Delivered(&Deliveries::lostWhileEnabled), 0);
+    // While it was known disabled, no sample or notification line began.
+    EXPECT_EQ(received.startedWhileDisabled.load(), 0);
+    // No sample or notification line was made but by its delivery, on the delivering thread; the
+    // samples as read or flipped.
+    for (std::size_t kind = 0; kind < kNotifications; ++kind)
+        EXPECT_EQ(received.made[kind].load(), Delivered(&Deliveries::reached, kind)) << kNotificationNames[kind];
     EXPECT_EQ(received.strangeSamples.load(), 0);
-    // Each other notification that reached a sink made its one line, whichever callback was in.
-    EXPECT_EQ(received.stateChangeLines.load(), Delivered(&Deliveries::stateChanges));
-    EXPECT_EQ(received.eventLines.load(), Delivered(&Deliveries::events));
-    EXPECT_EQ(received.leaveLines.load(), Delivered(&Deliveries::leaves));
     // Each dispatched record reached exactly one callback: a counting one, or the operation,
     // whose entry line shows it beside those of the host's own enables and disables.
     EXPECT_EQ(received.countedEnables + received.enableEntryLines, host.enableRecords + host.directEnables);
