@@ -5,7 +5,8 @@
 namespace vsn::bench {
 namespace {
 
-class MinimalReport final : public ISensorDataReport {
+// Aligned, so that nothing another thread writes shares its lines.
+class alignas(64) MinimalReport final : public ISensorDataReport {
 public:
     MinimalReport(double x, double y, double z) noexcept : g_{x, y, z} {}
 
@@ -36,9 +37,12 @@ private:
 };
 
 MinimalReport g_report(0.25, -0.5, 1.0);
+MinimalReport g_threadReports[kThreadReports] = {{0.25, -0.5, 1.0}, {0.25, -0.5, 1.0}, {0.25, -0.5, 1.0},
+                                                 {0.25, -0.5, 1.0}};
 
 }  // namespace
 
 ISensorDataReport* TheMinimalReport() { return &g_report; }
+ISensorDataReport* TheThreadReport(std::size_t thread) { return &g_threadReports[thread]; }
 
 }  // namespace vsn::bench

@@ -4,11 +4,19 @@
 // be resolved or inlined when compiled, as a platform report's cannot.
 #pragma once
 
+#include <cstddef>
+
 #include "vsn/platform.h"
 
 namespace vsn::bench {
 
 // x 0.25 g, y -0.5 g, z 1.0 g; lives as long as the process and counts no references.
 ISensorDataReport* TheMinimalReport();
+
+// The same, one for each thread of the thread figure (sample_threads.cpp), each on cache lines
+// of its own, so that the threads share nothing through their reports; `thread` below
+// kThreadReports.
+inline constexpr std::size_t kThreadReports = 4;
+ISensorDataReport* TheThreadReport(std::size_t thread);
 
 }  // namespace vsn::bench
