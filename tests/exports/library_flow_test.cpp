@@ -3,16 +3,26 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <filesystem>
 #include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "fakes/fake_sensor_service.h"
+#include "support/deadline.h"
 #include "support/journal.h"
 #include "support/loaded_library.h"
 #include "support/record_bytes.h"
+#include "support/rendezvous.h"
 #include "vexa_sensor_native.h"
+
+#ifndef _WIN32
+#include <dlfcn.h>
+#include <unistd.h>
+#endif
 
 extern "C" int vsn_header_c_record_size(void);
 
@@ -199,6 +209,146 @@ TEST_F(LibraryFlow, AHostsWholeFlowThroughTheExports) {
                             "log Minimum sample period is 16", "log HostEnableSensor(1, 1)",
                             "log Enabling sensor 1, handler <p>", "log HostSetSensorPeriod(1, 20)",
                             "log HostEnableSensor(1, 0)", "log Disabling sensor 1"));
+}
+
+// A second instance of the library, from a copy of its file: the suite's own instance stays
+// loaded and keeps its state, and a library loaded twice under one name is loaded once.
+class LibraryCopy {
+public:
+    LibraryCopy() {
+        namespace fs = std::filesystem;
+#ifdef _WIN32
+        // Found where the suite's instance was loaded from.
+        char file[MAX_PATH] = "";
+        const HMODULE loaded = Library().loaded() ? GetModuleHandleA(VSN_LIBRARY_FILE) : nullptr;
+        const DWORD length = loaded != nullptr ? GetModuleFileNameA(loaded, file, sizeof file) : 0;
+        const fs::path original = length > 0 && length < sizeof file ? fs::path(file) : fs::path(VSN_LIBRARY_FILE);
+#else
+        const fs::path original = VSN_LIBRARY_FILE;
+#endif
+        std::error_code failed;
+        directory_ = fs::temp_directory_path(failed) / ("vsn-unload-" + std::to_string(Process()));
+        fs::create_directories(directory_, failed);
+        file_ = directory_ / ("unloaded-" + original.filename().string());
+        fs::copy_file(original, file_, fs::copy_options::overwrite_existing, failed);
+        if (failed) error_ = "cannot copy " + original.string() + " to " + file_.string() + ": " + failed.message();
+    }
+    ~LibraryCopy() {
+        std::error_code ignored;
+        std::filesystem::remove_all(directory_, ignored);
+    }
+    std::string file() const { return file_.string(); }
+    const std::string& error() const { return error_; }
+
+private:
+    static unsigned long Process() {
+#ifdef _WIN32
+        return GetCurrentProcessId();
+#else
+        return static_cast<unsigned long>(getpid());
+#endif
+    }
+
+    std::filesystem::path directory_;
+    std::filesystem::path file_;
+    std::string error_;
+};
+
+// Whether `file` is still mapped into the process.
+bool StillLoaded(const std::string& file) {
+#ifdef _WIN32
+    return GetModuleHandleA(file.c_str()) != nullptr;
+#else
+    void* handle = dlopen(file.c_str(), RTLD_NOW | RTLD_NOLOAD);
+    if (handle != nullptr) dlclose(handle);
+    return handle != nullptr;
+#endif
+}
+
+std::atomic<int> g_unloadedSamples{0};
+void CountSample(float, float, float) { ++g_unloadedSamples; }
+
+// The sinks of unloaded libraries' records, each pointing back to its record: what a library
+// keeps alive by design stays reachable from here, for the life of the process. A leak check at
+// exit could not tell it from a leak, since it cannot name allocation sites in a library that
+// has gone, and so no suppression of the library's matches it.
+std::vector<ISensorEvents*>& UnloadedSinks() {
+    static auto* const sinks = new std::vector<ISensorEvents*>();
+    return *sinks;
+}
+
+ULONG ServerCount() {
+    const ULONG count = CoAddRefServerProcess();
+    CoReleaseServerProcess();
+    return count - 1;
+}
+
+// A disable that waits for a notification on a platform thread, and then the library unloaded:
+// nothing of it runs afterwards. The records it set up stay where they were, by design: the
+// sensor's reference, the manager's in the slot, and the sink's server reference are never
+// given back.
+TEST(LibraryUnload, UnloadsAfterADisableThatWaitedForANotification) {
+    using namespace std::chrono_literals;
+    testing::Deadline deadline(10s, "loading a copy of the library");
+    const LibraryCopy copy;
+    ASSERT_EQ(copy.error(), "");
+    const HRESULT joined = CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+    const ULONG serverBefore = ServerCount();
+    g_unloadedSamples = 0;
+    {
+        testing::FakeSensorService service;
+        testing::FakeSensor& sensor = service.AddSensor();
+        testing::FakeDataReport& report = service.MakeReport(0.5, -0.25, 1.0, true);
+        testing::Rendezvous inside;
+        service.script().OnCall("report1.GetSensorValue(X)", [&] { inside.Arrive(); });
+        std::atomic<bool> returned{false};
+        int samplesAtReturn = -1;
+        {
+            const LoadedLibrary library(copy.file().c_str());
+            ASSERT_TRUE(library.loaded()) << library.error();
+            const Exports exports = Resolve(library);
+            ASSERT_NE(exports.HostInit, TheExports().HostInit) << "the copy is the suite's instance";
+            ASSERT_EQ(exports.HostInit(), 1);
+            ASSERT_EQ(exports.HostSetupAccelerometer(CountSample), 1);
+            exports.HostEnableSensor(1, 1);
+            ASSERT_NE(sensor.sink(), nullptr);
+            UnloadedSinks().push_back(sensor.sink());
+
+            deadline.Doing("delivering a report that stops inside its first read");
+            std::thread platform([&] { sensor.DeliverData(&report); });
+            const bool arrived = inside.WaitForArrival(5s);
+            deadline.Doing("disabling while the notification is inside");
+            std::thread disabler([&] {
+                exports.HostEnableSensor(1, 0);
+                samplesAtReturn = g_unloadedSamples.load();
+                returned = true;
+            });
+            std::this_thread::sleep_for(100ms);
+            EXPECT_TRUE(arrived) << "the notification never read its report";
+            EXPECT_FALSE(returned) << "the disable returned while the notification was still inside";
+            deadline.Doing("releasing the notification; the disable must return");
+            inside.Release();
+            disabler.join();
+            platform.join();
+            EXPECT_TRUE(returned);
+            // The notification's sample, if it made one, came before the disable returned.
+            EXPECT_LE(samplesAtReturn, 1);
+            EXPECT_EQ(g_unloadedSamples.load(), samplesAtReturn);
+            EXPECT_EQ(sensor.sink(), nullptr);
+            deadline.Doing("unloading the library");
+        }
+        deadline.Doing("checking the process after the unload");
+        EXPECT_FALSE(StillLoaded(copy.file()));
+        EXPECT_FALSE(sensor.DeliverData(&service.MakeReport(0.5, -0.25, 1.0, false)));
+        EXPECT_EQ(g_unloadedSamples.load(), samplesAtReturn);
+        EXPECT_TRUE(service.OverReleased().empty());
+        for (const auto& [name, count] : service.Counts()) {
+            const long kept = name == "manager" || name == "sensor1" ? 1 : 0;
+            EXPECT_EQ(count, kept) << name;
+        }
+        EXPECT_EQ(ServerCount(), serverBefore + 1) << "the unloaded library's sink";
+    }
+    if (SUCCEEDED(joined)) CoUninitialize();
 }
 
 TEST(PublicHeader, CompilesAsC) { EXPECT_EQ(vsn_header_c_record_size(), 40); }

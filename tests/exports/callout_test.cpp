@@ -1,0 +1,917 @@
+// Calls out of the library: host functions (log callback, sample function) and platform calls
+// that call the exports again, from inside the call or from other threads while it runs, and
+// what the platform hands back through those calls: S_OK with a null object, and values of
+// every tag. Called through the exported C functions (compiled into this test, so that each row
+// starts from the library's state at load).
+//
+// The rows run on the test thread and get their results and their ordered journal of lines,
+// platform calls and host callbacks; the threaded scenarios check what may be checked across
+// threads. Every one runs under a time limit, so that a deadlock fails instead of hanging the
+// run, and ends with every platform reference given back.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cctype>
+#include <charconv>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <cstdio>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "fakes/host_fixture.h"
+#include "host/host_state_testing.h"
+#include "support/deadline.h"
+#include "support/journal.h"
+#include "support/rendezvous.h"
+#include "vexa_sensor_native.h"
+
+namespace {
+
+using ::testing::ElementsAreArray;
+using vsn::ComPtr;
+using vsn::testing::Deadline;
+using vsn::testing::FakeSensorService;
+using vsn::testing::FakeValue;
+using vsn::testing::HostTest;
+using vsn::testing::Rendezvous;
+using vsn::testing::SensorProfile;
+using vsn::testing::TheJournal;
+using namespace std::chrono_literals;
+
+constexpr std::chrono::milliseconds kTimeLimit = 10s;
+// How long a call that must wait is watched to see that it does.
+constexpr std::chrono::milliseconds kStillWaiting = 100ms;
+constexpr std::chrono::milliseconds kArrivalLimit = 5s;
+
+using Entries = std::vector<std::string>;
+
+template <typename... Parts>
+Entries Join(const Parts&... parts) {
+    Entries joined;
+    (joined.insert(joined.end(), parts.begin(), parts.end()), ...);
+    return joined;
+}
+
+std::string N(std::int64_t value) { return std::to_string(value); }
+// As "%d" prints an unsigned 32-bit value.
+std::string Signed(std::uint32_t value) { return N(static_cast<std::int32_t>(value)); }
+
+std::string Text(float value) {
+    char text[32];
+    return std::string(text, std::to_chars(text, text + sizeof text, value).ptr);
+}
+
+void PrintTranscript(std::FILE* out) {
+    std::fprintf(out, "journal so far:\n");
+    for (const std::string& entry : TheJournal().Transcript()) std::fprintf(out, "  %s\n", entry.c_str());
+}
+
+// ---- The host's functions ----
+
+std::atomic<long> g_samples{0};
+
+void OnSample(float x, float y, float z) {
+    ++g_samples;
+    TheJournal().AddCall("sample(" + Text(x) + ", " + Text(y) + ", " + Text(z) + ")");
+}
+
+// A second log callback, to tell its lines from the first one's.
+void LogB(const char* line) { TheJournal().AddCall(std::string("B: ") + line); }
+
+// Steps: a call of an export, or of the platform, or a change to the script. Results of the
+// exports that have one go to g_results, also from steps run inside a call out of the library.
+using Step = std::function<void()>;
+using Steps = std::vector<Step>;
+
+FakeSensorService* g_service = nullptr;
+std::vector<std::int32_t> g_results;
+
+void RunSteps(const Steps& steps) {
+    for (const Step& step : steps) step();
+}
+
+// The journal's log callback, which also runs the steps of the first hook whose text begins the
+// line, after the line is journaled (each hook once).
+struct LineHook {
+    std::string start;
+    Steps steps;
+    bool done = false;
+};
+std::vector<LineHook> g_lineHooks;
+
+void HookedLog(const char* line) {
+    TheJournal().AddLine(line);
+    for (std::size_t i = 0; i < g_lineHooks.size(); ++i) {
+        LineHook& hook = g_lineHooks[i];
+        if (hook.done || !std::string_view(line).starts_with(hook.start)) continue;
+        hook.done = true;
+        const Steps steps = hook.steps;  // a step may add hooks
+        RunSteps(steps);
+        return;
+    }
+}
+
+Step Init() {
+    return [] { g_results.push_back(::HostInit()); };
+}
+Step Setup(AccelerometerSampleFn sampleFn = OnSample) {
+    return [=] { g_results.push_back(::HostSetupAccelerometer(sampleFn)); };
+}
+Step Enable(std::int32_t handle, std::int32_t enable) {
+    return [=] { ::HostEnableSensor(handle, enable); };
+}
+Step Period(std::int32_t handle, std::uint32_t period) {
+    return [=] { ::HostSetSensorPeriod(handle, period); };
+}
+Step Log(LogCallback callback) {
+    return [=] { ::LoggerSetCallback(callback); };
+}
+
+// Runs `steps` from inside the log callback, on the first line that starts with `start`.
+Step OnLine(std::string start, Steps steps) {
+    return [=] { g_lineHooks.push_back({start, steps}); };
+}
+// Runs `steps` from inside the platform call `call` (its nth occurrence, or every one), as a
+// window message dispatched by a modal dialog's loop would.
+Step OnPlatformCall(std::string call, Steps steps, int nth = 0) {
+    return [=] { g_service->script().OnCall(call, [steps] { RunSteps(steps); }, nth); };
+}
+Step PlatformFails(std::string call, int nth = 0) {
+    return [=] { g_service->script().Fail(call, E_FAIL, nth); };
+}
+Step AnswersNull(std::string call, int nth = 0) {
+    return [=] { g_service->script().AnswerNull(call, nth); };
+}
+// Journals the count of a fake, as "(<fake> count <n>)".
+Step Count(std::string fake) {
+    return [=] { TheJournal().AddCall("(" + fake + " count " + N(g_service->Counts().at(fake)) + ")"); };
+}
+
+// The platform, on the test thread: a report (0.5, -0.25, 1) to whatever sink the sensor holds.
+Step Deliver() {
+    return [] { g_service->sensor(0).DeliverData(&g_service->MakeReport(0.5, -0.25, 1.0, false)); };
+}
+// A journaled report whose axis `axis` answers `value` in place of VT_R8.
+Step DeliverAnswering(int axis, FakeValue value) {
+    return [=] {
+        vsn::testing::FakeDataReport& report = g_service->MakeReport(0.5, -0.25, 1.0, true);
+        report.AnswerAxis(axis, value);
+        g_service->sensor(0).DeliverData(&report);
+    };
+}
+Step DeliverStateChanged() {
+    return [] { g_service->sensor(0).DeliverStateChanged(SENSOR_STATE_READY); };
+}
+
+// A platform that keeps delivering after the detach: the test takes a reference of its own on
+// the sink the sensor holds, and later calls all four notifications on it (their statuses go to
+// the results) and lets it go.
+ComPtr<ISensorEvents> g_heldSink;
+Step HoldSink() {
+    return [] { g_heldSink = ComPtr<ISensorEvents>(g_service->sensor(0).sink()); };
+}
+Step NotifyHeldSink() {
+    return [] {
+        ISensor* sensor = &g_service->sensor(0);
+        const GUID id = {0x12345678, 0x1234, 0x1234, {1, 2, 3, 4, 5, 6, 7, 8}};
+        g_results.push_back(g_heldSink->OnDataUpdated(sensor, &g_service->MakeReport(0.5, -0.25, 1.0, false)));
+        g_results.push_back(g_heldSink->OnStateChanged(sensor, SENSOR_STATE_READY));
+        g_results.push_back(g_heldSink->OnEvent(sensor, vsn::SENSOR_EVENT_DATA_UPDATED, nullptr));
+        g_results.push_back(g_heldSink->OnLeave(id));
+        g_heldSink.Reset();
+    };
+}
+
+// ---- Expected journals ----
+// Lines as "log: <line>", platform calls and host callbacks as they came; "<p>" stands for a
+// pointer and "{E}" for the text of the row's status.
+
+const Entries kInit = {"log: HostInit()", "CoCreateInstance(SensorManager)"};
+const Entries kFailedInit = {"log: HostInit()", "CoCreateInstance(SensorManager)",
+                             "log: Cannot create instance of SensorManager: {E}"};
+const Entries kNoManager = {"log: HostSetupSensor(1, <p>)", "log: No sensor manager (HostInit has not succeeded)"};
+const Entries kInProgress = {"log: Accelerometer sensor setup is in progress"};
+const Entries kAlreadySetUp = {"log: Accelerometer sensor is already setup"};
+const Entries kNoneSuitable = {"log: No suitable sensor found"};
+const std::string kVendorAndModel = "Vendor: Vexa Labs, Model: VX-3";
+
+std::string SensorName(int index) { return "sensor" + N(index + 1); }
+
+Entries SetupBegins(int sensors) {
+    return {"log: HostSetupSensor(1, <p>)", "manager.GetSensorsByType(ACCELEROMETER_3D)", "collection.GetCount()",
+            "log: Found " + N(sensors) + " sensors"};
+}
+// The collection's sensor at `index`, up to its first state read.
+Entries Candidate(int index, const std::string& vendorAndModel = kVendorAndModel) {
+    const std::string sensor = SensorName(index);
+    return {"collection.GetAt(" + N(index) + ")", sensor + ".GetFriendlyName()",
+            "log: Trying to configure sensor 'Fake Accelerometer'", sensor + ".GetProperty(MANUFACTURER)",
+            sensor + ".GetProperty(MODEL)", "log: " + vendorAndModel, sensor + ".SetEventInterest(DATA_UPDATED, 1)",
+            sensor + ".GetState()"};
+}
+std::string RequestPermissions(int index, int collection = 1) {
+    const std::string permissions = "permissions" + N(collection);
+    return "manager.RequestPermissions(no window, " + permissions + "[" + SensorName(index) + "], modal)";
+}
+// For a sensor in state 4 (access denied).
+Entries PermissionRequest(int index, int collection = 1) {
+    const std::string permissions = "permissions" + N(collection);
+    return {"CoCreateInstance(SensorCollection)", permissions + ".Clear()",
+            permissions + ".Add(" + SensorName(index) + ")", RequestPermissions(index, collection)};
+}
+Entries StateReadAgain(int index) { return {SensorName(index) + ".GetState()"}; }
+Entries Accepted(int index, const std::string& interval = "16") {
+    return {SensorName(index) + ".GetProperty(MIN_REPORT_INTERVAL)", "log: Minimum sample period is " + interval};
+}
+const Entries kSetup = Join(SetupBegins(1), Candidate(0), Accepted(0));
+
+Entries EnableMissing(std::int32_t handle, std::int32_t enable) {
+    return {"log: HostEnableSensor(" + N(handle) + ", " + N(enable) + ")",
+            "log: Enable/disable for nonexistent sensor " + N(handle)};
+}
+Entries PeriodMissing(std::int32_t handle, std::uint32_t period) {
+    return {"log: HostSetSensorPeriod(" + N(handle) + ", " + Signed(period) + ")",
+            "log: Setting period for nonexistent sensor " + N(handle)};
+}
+const Entries kEnabled = {"log: HostEnableSensor(1, 1)", "log: Enabling sensor 1, handler <p>",
+                          "sensor1.SetEventSink(sink)"};
+const Entries kDisabled = {"log: HostEnableSensor(1, 0)", "log: Disabling sensor 1", "sensor1.SetEventSink(null)"};
+const Entries kSampled = {"sample(0.5, -0.25, 1)"};
+// HostSetSensorPeriod(1, period) applying `interval` with the first value set of the row.
+Entries PeriodApplied(std::uint32_t period, std::uint32_t interval) {
+    return {"log: HostSetSensorPeriod(1, " + Signed(period) + ")", "CoCreateInstance(PortableDeviceValues)",
+            "valueset1.SetUnsignedIntegerValue(CURRENT_REPORT_INTERVAL, " + N(interval) + ")",
+            "sensor1.SetProperties(CURRENT_REPORT_INTERVAL=" + N(interval) + ")"};
+}
+
+// ---- The table ----
+
+// Where a row starts, reached through the exports from the library as loaded, with HookedLog.
+enum class Given { Logging, Initialised, SetUp, Enabled };
+
+struct Row {
+    std::string name;
+    std::vector<SensorProfile> sensors = {SensorProfile{}};  // offered in this order
+    Given given = Given::Initialised;
+    Steps steps = {};
+    std::vector<std::int32_t> results = {};  // of the exports with one, at any depth, in order
+    Entries journal = {};                    // after the given state was reached
+    HRESULT status = E_FAIL;            // the status whose text "{E}" stands for
+};
+
+void PrintTo(const Row& row, std::ostream* out) { *out << row.name; }
+
+SensorProfile States(std::vector<std::int32_t> states) {
+    SensorProfile profile;
+    profile.states = std::move(states);
+    return profile;
+}
+const SensorProfile kAccessDeniedThenReady = States({SENSOR_STATE_ACCESS_DENIED, SENSOR_STATE_READY});
+
+// A disable from inside the sample function, on the notification's thread.
+void DisablingSample(float x, float y, float z) {
+    OnSample(x, y, z);
+    ::HostEnableSensor(1, 0);
+}
+
+std::vector<Row> ReentrantRows() {
+    const Entries permissionPath = Join(SetupBegins(1), Candidate(0), PermissionRequest(0));
+    return {
+        // The setup's own reference and the slot's new one; the old one is released.
+        {.name = "HostInit from a setup's log line",
+         .steps = {OnLine("Found 1 sensors", {Init(), Count("manager")}), Setup(), Enable(1, 1), Deliver()},
+         .results = {1, 1},
+         .journal = Join(SetupBegins(1), kInit, Entries{"(manager count 2)"}, Candidate(0), Accepted(0), kEnabled,
+                         kSampled)},
+        // The slot is emptied; the setup goes on with its own reference, up to the permission
+        // request on that manager.
+        {.name = "HostInit failing from a setup's log line before the permission request",
+         .sensors = {kAccessDeniedThenReady},
+         .steps = {PlatformFails("CoCreateInstance(SensorManager)"), OnLine("Found 1 sensors", {Init(), Count("manager")}),
+                   OnPlatformCall(RequestPermissions(0), {Count("manager")}), Setup(), Enable(1, 1), Deliver()},
+         .results = {0, 1},
+         .journal = Join(SetupBegins(1), kFailedInit, Entries{"(manager count 1)"}, Candidate(0), PermissionRequest(0),
+                         Entries{"(manager count 1)"}, StateReadAgain(0), Accepted(0), kEnabled, kSampled)},
+        {.name = "HostInit from inside the permission request",
+         .sensors = {kAccessDeniedThenReady},
+         .steps = {OnPlatformCall(RequestPermissions(0), {Init(), Count("manager")}), Setup(), Enable(1, 1), Deliver()},
+         .results = {1, 1},
+         .journal = Join(permissionPath, kInit, Entries{"(manager count 2)"}, StateReadAgain(0), Accepted(0), kEnabled,
+                         kSampled)},
+        {.name = "HostInit failing from inside the permission request",
+         .sensors = {kAccessDeniedThenReady},
+         .steps = {PlatformFails("CoCreateInstance(SensorManager)"),
+                   OnPlatformCall(RequestPermissions(0), {Init(), Count("manager")}), Setup(), Setup()},
+         .results = {0, 1, 0},
+         .journal = Join(permissionPath, kFailedInit, Entries{"(manager count 1)"}, StateReadAgain(0), Accepted(0),
+                         kAlreadySetUp)},
+        {.name = "HostSetupAccelerometer from a setup's log line",
+         .steps = {OnLine("Found 1 sensors", {Setup()}), Setup(), Setup(), Enable(1, 1), Deliver()},
+         .results = {0, 1, 0},
+         .journal = Join(SetupBegins(1), kInProgress, Candidate(0), Accepted(0), kAlreadySetUp, kEnabled, kSampled)},
+        {.name = "HostSetupAccelerometer from inside the permission request",
+         .sensors = {kAccessDeniedThenReady},
+         .steps = {OnPlatformCall(RequestPermissions(0), {Setup()}), Setup(), Setup()},
+         .results = {0, 1, 0},
+         .journal = Join(permissionPath, kInProgress, StateReadAgain(0), Accepted(0), kAlreadySetUp)},
+        // A setup that fails leaves no setup in progress: the next one may succeed.
+        {.name = "HostSetupAccelerometer from a failing setup's log line, then a setup",
+         .steps = {PlatformFails("sensor1.GetFriendlyName()", 1), OnLine("Found 1 sensors", {Setup()}), Setup(),
+                   Setup()},
+         .results = {0, 0, 1},
+         .journal = Join(SetupBegins(1), kInProgress,
+                         Entries{"collection.GetAt(0)", "sensor1.GetFriendlyName()",
+                                 "log: Cannot get friendly name for sensor: {E}"},
+                         kNoneSuitable, kSetup)},
+        // The record is registered only when the setup has succeeded.
+        {.name = "control from a setup's log line",
+         .steps = {OnLine("Found 1 sensors", {Enable(1, 1), Period(1, 20)}), Setup()},
+         .results = {1},
+         .journal = Join(SetupBegins(1), EnableMissing(1, 1), PeriodMissing(1, 20), Candidate(0), Accepted(0))},
+        {.name = "HostEnableSensor(1, 0) from the log line of a notification",
+         .given = Given::Enabled,
+         .steps = {OnLine("SensorEventHandler::OnStateChanged", {Enable(1, 0)}), DeliverStateChanged(), Deliver()},
+         .journal = Join(Entries{"log: SensorEventHandler::OnStateChanged(<p>, 0)"}, kDisabled)},
+        {.name = "HostEnableSensor(1, 0) from inside the sample function",
+         .steps = {Setup(DisablingSample), Enable(1, 1), Deliver(), Deliver()},
+         .results = {1},
+         .journal = Join(kSetup, kEnabled, kSampled, kDisabled)},
+        {.name = "LoggerSetCallback from inside the log callback",
+         .given = Given::Logging,
+         .steps = {OnLine("HostInit()", {Log(LogB)}), Init(), Enable(2, 1)},
+         .results = {1},
+         .journal = {"log: HostInit()", "CoCreateInstance(SensorManager)", "B: HostEnableSensor(2, 1)",
+                     "B: Enable/disable for nonexistent sensor 2"}},
+        {.name = "LoggerSetCallback(null) from inside the log callback",
+         .given = Given::Logging,
+         .steps = {OnLine("HostInit()", {Log(nullptr)}), Init(), Enable(2, 1)},
+         .results = {1},
+         .journal = {"log: HostInit()", "CoCreateInstance(SensorManager)"}},
+    };
+}
+
+// A platform that goes on calling a sink it was told to let go, and an attach that fails.
+std::vector<Row> DetachRows() {
+    return {
+        {.name = "notifications to a detached sink",
+         .given = Given::Enabled,
+         .steps = {HoldSink(), Enable(1, 0), NotifyHeldSink()},
+         .results = {S_OK, S_OK, S_OK, S_OK},
+         .journal = kDisabled},
+        {.name = "notifications to the sink of a failed attach",
+         .given = Given::Enabled,
+         .steps = {HoldSink(), Enable(1, 0), PlatformFails("sensor1.SetEventSink(sink)"), Enable(1, 1),
+                   NotifyHeldSink()},
+         .results = {S_OK, S_OK, S_OK, S_OK},
+         .journal = Join(kDisabled, kEnabled, Entries{"log: Cannot enable sensor: {E}"})},
+        // The sensor keeps the sink; the gate is closed all the same.
+        {.name = "notifications after a failed detach",
+         .given = Given::Enabled,
+         .steps = {PlatformFails("sensor1.SetEventSink(null)"), Enable(1, 0), Deliver(), DeliverStateChanged()},
+         .journal = Join(kDisabled, Entries{"log: Cannot disable sensor: {E}"})},
+    };
+}
+
+// S_OK with a null object fails the call with E_POINTER.
+std::vector<Row> NullObjectRows() {
+    std::vector<Row> rows = {
+        {.name = "CoCreateInstance(SensorManager) hands out null",
+         .given = Given::Logging,
+         .steps = {AnswersNull("CoCreateInstance(SensorManager)"), Init(), Setup()},
+         .results = {0, 0},
+         .journal = Join(kFailedInit, kNoManager)},
+        {.name = "GetSensorsByType hands out null",
+         .steps = {AnswersNull("manager.GetSensorsByType(ACCELEROMETER_3D)"), Setup()},
+         .results = {0},
+         .journal = {"log: HostSetupSensor(1, <p>)", "manager.GetSensorsByType(ACCELEROMETER_3D)",
+                     "log: Cannot get sensor collection: {E}"}},
+        // The setup gives up at once, with a second sensor untried.
+        {.name = "GetAt(0) hands out null",
+         .sensors = {SensorProfile{}, SensorProfile{}},
+         .steps = {AnswersNull("collection.GetAt(0)"), Setup()},
+         .results = {0},
+         .journal = Join(SetupBegins(2), Entries{"collection.GetAt(0)", "log: Cannot get accelerometer 0: {E}"})},
+        {.name = "GetAt(1) hands out null after a refused sensor",
+         .sensors = {States({SENSOR_STATE_ERROR}), SensorProfile{}},
+         .steps = {AnswersNull("collection.GetAt(1)"), Setup()},
+         .results = {0},
+         .journal = Join(SetupBegins(2), Candidate(0),
+                         Entries{"log: Sensor is not ready for use: 5", "collection.GetAt(1)",
+                                 "log: Cannot get accelerometer 1: {E}"})},
+        {.name = "CoCreateInstance(SensorCollection) hands out null",
+         .sensors = {kAccessDeniedThenReady},
+         .steps = {AnswersNull("CoCreateInstance(SensorCollection)"), Setup()},
+         .results = {0},
+         .journal = Join(SetupBegins(1), Candidate(0),
+                         Entries{"CoCreateInstance(SensorCollection)", "log: Cannot create SensorCollection: {E}"},
+                         kNoneSuitable)},
+        {.name = "CoCreateInstance(SensorCollection) hands out null, then the next sensor",
+         .sensors = {kAccessDeniedThenReady, SensorProfile{}},
+         .steps = {AnswersNull("CoCreateInstance(SensorCollection)"), Setup()},
+         .results = {1},
+         .journal = Join(SetupBegins(2), Candidate(0),
+                         Entries{"CoCreateInstance(SensorCollection)", "log: Cannot create SensorCollection: {E}"},
+                         Candidate(1), Accepted(1))},
+        {.name = "CoCreateInstance(PortableDeviceValues) hands out null",
+         .given = Given::SetUp,
+         .steps = {AnswersNull("CoCreateInstance(PortableDeviceValues)", 1), Period(1, 20), Period(1, 20)},
+         .journal = Join(Entries{"log: HostSetSensorPeriod(1, 20)", "CoCreateInstance(PortableDeviceValues)",
+                                 "log: Cannot create PortableDeviceValues: {E}"},
+                         PeriodApplied(20, 20))},
+    };
+    for (Row& row : rows) row.status = E_POINTER;
+    return rows;
+}
+
+const char kAxisNames[] = "XYZ";
+
+// Acceleration by its tag: VT_R8 as read, VT_R4 widened, anything else a type mismatch of that
+// axis, with the later axes not read and no sample.
+std::vector<Row> AccelerationRows() {
+    std::vector<Row> rows;
+    auto reads = [](int upTo) {
+        Entries entries;
+        for (int axis = 0; axis <= upTo; ++axis)
+            entries.push_back("report1.GetSensorValue(" + std::string(1, kAxisNames[axis]) + ")");
+        return entries;
+    };
+    for (int axis = 0; axis < 3; ++axis) {
+        const std::string name(1, kAxisNames[axis]);
+        for (const FakeValue& value : {FakeValue::R4(0.375f), FakeValue::R8(-2.5)}) {
+            std::string sample[3] = {"0.5", "-0.25", "1"};
+            sample[axis] = value.tag() == VT_R4 ? "0.375" : "-2.5";
+            rows.push_back({.name = "acceleration " + name + " as " + value.Describe(),
+                            .given = Given::Enabled,
+                            .steps = {DeliverAnswering(axis, value)},
+                            .journal = Join(reads(2), Entries{"sample(" + sample[0] + ", " + sample[1] + ", " +
+                                                              sample[2] + ")"})});
+        }
+        for (const FakeValue& value :
+             {FakeValue::Integer(VT_I4, 7), FakeValue::Integer(VT_UI4, 1), FakeValue::Empty(),
+              FakeValue::Text(VT_BSTR, VSN_WIDE("0.5")), FakeValue::Text(VT_LPWSTR, VSN_WIDE("0.5")),
+              FakeValue::Doubles({0.5, -0.25, 1.0}), FakeValue::Bool(true)}) {
+            rows.push_back({.name = "acceleration " + name + " as " + value.Describe(),
+                            .given = Given::Enabled,
+                            .steps = {DeliverAnswering(axis, value)},
+                            .journal = Join(reads(axis), Entries{"log: Cannot get accelerometer " + name +
+                                                                 " value: {E}"}),
+                            .status = DISP_E_TYPEMISMATCH});
+        }
+    }
+    return rows;
+}
+
+// The minimum report interval by its tag: any integer that fits 0 to 4294967295 as it is,
+// anything else a type mismatch that refuses the sensor. HostSetSensorPeriod(1, 0) then asks
+// for the interval stored.
+std::vector<Row> IntervalRows() {
+    std::vector<Row> rows;
+    auto answering = [](const FakeValue& value) {
+        SensorProfile profile;
+        profile.answers["MIN_REPORT_INTERVAL"] = value;
+        return profile;
+    };
+    const std::int64_t kMaxU32 = 0xFFFFFFFF;
+    const struct {
+        VARTYPE tag;
+        std::int64_t interval;
+    } fitting[] = {{VT_UI4, kMaxU32}, {VT_UI4, 0},      {VT_I1, 100},       {VT_UI1, 200},
+                   {VT_I2, 1000},     {VT_UI2, 65535},  {VT_I4, 70000},     {VT_INT, 20},
+                   {VT_UINT, kMaxU32}, {VT_I8, kMaxU32}, {VT_I8, 0},         {VT_UI8, kMaxU32}};
+    for (const auto& [tag, number] : fitting) {
+        const FakeValue value = FakeValue::Integer(tag, number);
+        const auto interval = static_cast<std::uint32_t>(number);
+        rows.push_back({.name = "minimum report interval " + value.Describe(),
+                        .sensors = {answering(value)},
+                        .steps = {Setup(), Period(1, 0)},
+                        .results = {1},
+                        .journal = Join(SetupBegins(1), Candidate(0), Accepted(0, Signed(interval)),
+                                        PeriodApplied(0, interval))});
+    }
+    for (const FakeValue& value :
+         {FakeValue::Integer(VT_I1, -1), FakeValue::Integer(VT_I2, -1), FakeValue::Integer(VT_I4, -1),
+          FakeValue::Integer(VT_INT, -1), FakeValue::Integer(VT_I8, -1), FakeValue::Integer(VT_I8, kMaxU32 + 1),
+          FakeValue::Integer(VT_UI8, kMaxU32 + 1), FakeValue::Integer(VT_UI8, -1), FakeValue::R8(16),
+          FakeValue::R4(16), FakeValue::Text(VT_LPWSTR, VSN_WIDE("16")), FakeValue::Text(VT_BSTR, VSN_WIDE("16")),
+          FakeValue::Empty(), FakeValue::Bool(true), FakeValue::Doubles({16})}) {
+        rows.push_back({.name = "minimum report interval " + value.Describe(),
+                        .sensors = {answering(value)},
+                        .steps = {Setup(), Period(1, 0)},
+                        .results = {0},
+                        .journal = Join(SetupBegins(1), Candidate(0),
+                                        Entries{"sensor1.GetProperty(MIN_REPORT_INTERVAL)",
+                                                "log: Cannot get sensor minimum report interval: {E}"},
+                                        kNoneSuitable, PeriodMissing(1, 0)),
+                        .status = DISP_E_TYPEMISMATCH});
+    }
+    return rows;
+}
+
+// Vendor and model by their tags: the text of a wide string of either kind, "(null)" for
+// anything else; the setup succeeds either way.
+std::vector<Row> VendorAndModelRows() {
+    struct Case {
+        FakeValue manufacturer, model;
+        std::string line;
+    };
+    const Case cases[] = {
+        {FakeValue::Text(VT_LPWSTR, VSN_WIDE("Acme")), FakeValue::Text(VT_LPWSTR, VSN_WIDE("M-1")),
+         "Vendor: Acme, Model: M-1"},
+        {FakeValue::Text(VT_BSTR, VSN_WIDE("Acme")), FakeValue::Text(VT_BSTR, VSN_WIDE("M-1")),
+         "Vendor: Acme, Model: M-1"},
+        {FakeValue::Text(VT_BSTR, VSN_WIDE("")), FakeValue::Text(VT_LPWSTR, VSN_WIDE("")), "Vendor: , Model: "},
+        {FakeValue::Integer(VT_I4, 7), FakeValue::Text(VT_BSTR, VSN_WIDE("M-1")), "Vendor: (null), Model: M-1"},
+        {FakeValue::Text(VT_LPWSTR, VSN_WIDE("Acme")), FakeValue::Empty(), "Vendor: Acme, Model: (null)"},
+        {FakeValue::R8(1.5), FakeValue::Integer(VT_UI8, 42), "Vendor: (null), Model: (null)"},
+        {FakeValue::Doubles({1, 2}), FakeValue::Bool(true), "Vendor: (null), Model: (null)"},
+    };
+    std::vector<Row> rows;
+    for (const Case& c : cases) {
+        SensorProfile profile;
+        profile.answers["MANUFACTURER"] = c.manufacturer;
+        profile.answers["MODEL"] = c.model;
+        rows.push_back({.name = "vendor " + c.manufacturer.Describe() + " and model " + c.model.Describe(),
+                        .sensors = {profile},
+                        .steps = {Setup()},
+                        .results = {1},
+                        .journal = Join(SetupBegins(1), Candidate(0, c.line), Accepted(0))});
+    }
+    return rows;
+}
+
+std::vector<Row> AllRows() {
+    std::vector<Row> rows;
+    for (std::vector<Row> group : {ReentrantRows(), DetachRows(), NullObjectRows(), AccelerationRows(),
+                                   IntervalRows(), VendorAndModelRows()})
+        for (Row& row : group) rows.push_back(std::move(row));
+    return rows;
+}
+
+// A test name from a row's name: letters and digits kept, "-" spelt out, the rest "_".
+std::string TestName(const ::testing::TestParamInfo<Row>& info) {
+    std::string name;
+    for (const char c : info.param.name) {
+        if (std::isalnum(static_cast<unsigned char>(c)))
+            name += c;
+        else if (c == '-')
+            name += "minus";
+        else if (!name.empty() && name.back() != '_')
+            name += '_';
+    }
+    while (!name.empty() && name.back() == '_') name.pop_back();
+    return name;
+}
+
+// ---- The fixture ----
+
+class Callout : public HostTest {
+protected:
+    void SetUp() override {
+        HostTest::SetUp();
+        g_service = &service();
+        g_results.clear();
+        g_lineHooks.clear();
+        g_samples = 0;
+        serverBefore_ = ServerCount();
+        // The library as loaded: HostTest installs a log callback, and Reach installs its own.
+        ::LoggerSetCallback(nullptr);
+    }
+
+    void TearDown() override {
+        // As the platform does when it goes: each sensor drops the sink it holds.
+        service().script().Reset();
+        g_heldSink.Reset();
+        for (int index = 0; index < sensors_; ++index) service().sensor(index).SetEventSink(nullptr);
+        vsn::ResetHostStateForTesting();
+        for (const auto& [name, count] : service().Counts()) EXPECT_EQ(count, 0) << name << " not given back";
+        EXPECT_EQ(ServerCount(), serverBefore_) << "a sink outlived its record";
+        ::LoggerSetCallback(nullptr);
+        g_lineHooks.clear();
+        g_service = nullptr;
+        HostTest::TearDown();
+    }
+
+    void AddSensors(const std::vector<SensorProfile>& profiles) {
+        for (const SensorProfile& profile : profiles) service().AddSensor(profile);
+        sensors_ += static_cast<int>(profiles.size());
+    }
+
+    // Reaches the starting state through the exports, then empties the journal and the script.
+    void Reach(Given given) {
+        ::LoggerSetCallback(HookedLog);
+        if (given >= Given::Initialised) {
+            ASSERT_EQ(::HostInit(), 1);
+        }
+        if (given >= Given::SetUp) {
+            ASSERT_EQ(::HostSetupAccelerometer(OnSample), 1);
+        }
+        if (given >= Given::Enabled) ::HostEnableSensor(1, 1);
+        TheJournal().Clear();
+        service().script().Reset();
+    }
+
+private:
+    ULONG serverBefore_ = 0;
+    int sensors_ = 0;
+};
+
+class CalloutRows : public Callout, public ::testing::WithParamInterface<Row> {};
+
+TEST_P(CalloutRows, GetsItsResultsAndJournal) {
+    const Row& row = GetParam();
+    Deadline deadline(kTimeLimit, "running the row '" + row.name + "'", PrintTranscript);
+    AddSensors(row.sensors);
+    ASSERT_NO_FATAL_FAILURE(Reach(row.given));
+    RunSteps(row.steps);
+    EXPECT_EQ(g_results, row.results);
+    EXPECT_THAT(Masked(TheJournal().Transcript(), row.status), ElementsAreArray(row.journal));
+}
+
+INSTANTIATE_TEST_SUITE_P(Exports, CalloutRows, ::testing::ValuesIn(AllRows()), TestName);
+
+// ---- Threads ----
+
+class CalloutThreads : public Callout {};
+
+// A host whose log callback hands each line to its UI thread and waits until it is handled, as
+// SendMessage does; a line written on the UI thread itself is handled there at once.
+class UiThread {
+public:
+    explicit UiThread(std::function<void(const char*)> handle)
+        : handle_(std::move(handle)), thread_([this] { Run(); }) {}
+    ~UiThread() {
+        {
+            std::lock_guard lock(mutex_);
+            stop_ = true;
+        }
+        changed_.notify_all();
+        thread_.join();
+    }
+
+    void Send(const char* line) {
+        if (std::this_thread::get_id() == thread_.get_id()) return handle_(line);
+        std::lock_guard sending(sendMutex_);  // one message at a time
+        std::unique_lock lock(mutex_);
+        pending_ = line;
+        changed_.notify_all();
+        changed_.wait(lock, [this] { return !pending_; });
+    }
+
+private:
+    void Run() {
+        std::unique_lock lock(mutex_);
+        for (;;) {
+            changed_.wait(lock, [this] { return stop_ || pending_; });
+            if (!pending_) return;
+            const std::string line = *pending_;
+            lock.unlock();
+            handle_(line.c_str());
+            lock.lock();
+            pending_.reset();
+            changed_.notify_all();
+        }
+    }
+
+    std::function<void(const char*)> handle_;
+    std::mutex sendMutex_;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::optional<std::string> pending_;
+    bool stop_ = false;
+    std::thread thread_;  // last: starts once the rest is there
+};
+
+UiThread* g_ui = nullptr;
+void SendToUi(const char* line) { g_ui->Send(line); }
+
+// The UI thread, while handling a line of a setup that runs on a worker thread, calls back in.
+TEST_F(CalloutThreads, HostCallsFromAUiThreadThatHandlesTheLinesOfASetupOnAWorker) {
+    Deadline deadline(kTimeLimit, "starting", PrintTranscript);
+    AddSensors({SensorProfile{}});
+    ASSERT_NO_FATAL_FAILURE(Reach(Given::Initialised));
+    std::vector<std::int32_t> uiResults;
+    {
+        UiThread ui([&](const char* line) {
+            TheJournal().AddLine(line);
+            if (std::string_view(line) != "Found 1 sensors") return;
+            uiResults.push_back(::HostInit());
+            uiResults.push_back(::HostSetupAccelerometer(OnSample));
+            ::HostEnableSensor(1, 1);
+        });
+        g_ui = &ui;
+        ::LoggerSetCallback(SendToUi);
+        deadline.Doing("setting up on a worker thread whose lines the UI thread handles");
+        std::int32_t setup = -1;
+        std::thread worker([&] { setup = ::HostSetupAccelerometer(OnSample); });
+        worker.join();
+        EXPECT_EQ(setup, 1);
+        ::LoggerSetCallback(HookedLog);
+        g_ui = nullptr;
+    }
+    EXPECT_EQ(uiResults, (std::vector<std::int32_t>{1, 0}));
+    EXPECT_THAT(Masked(TheJournal().Transcript()),
+                ElementsAreArray(Join(SetupBegins(1), kInit, kInProgress, EnableMissing(1, 1), Candidate(0),
+                                      Accepted(0))));
+}
+
+// Joins `thread` once `hold` is released, whatever the test's assertions did meanwhile.
+struct ReleaseAndJoin {
+    Rendezvous& hold;
+    std::thread& thread;
+    ~ReleaseAndJoin() {
+        hold.Release();
+        if (thread.joinable()) thread.join();
+    }
+};
+
+TEST_F(CalloutThreads, DisableWaitsForTheNotificationInProgressOnAnotherThread) {
+    Deadline deadline(kTimeLimit, "starting", PrintTranscript);
+    AddSensors({SensorProfile{}});
+    ASSERT_NO_FATAL_FAILURE(Reach(Given::Enabled));
+    ComPtr<ISensorEvents> sink(service().sensor(0).sink());  // the platform's, as it keeps delivering
+    vsn::testing::FakeDataReport& report = service().MakeReport(0.5, -0.25, 1.0, true);
+    Rendezvous inside;
+    service().script().OnCall("report1.GetSensorValue(X)", [&] { inside.Arrive(); });
+
+    std::thread platform([&] { service().sensor(0).DeliverData(&report); });
+    std::thread disabler;
+    std::atomic<bool> returned{false};
+    long samplesAtReturn = -1;
+    {
+        ReleaseAndJoin releasePlatform{inside, platform};
+        ReleaseAndJoin releaseDisabler{inside, disabler};
+        deadline.Doing("waiting for the notification to be inside");
+        ASSERT_TRUE(inside.WaitForArrival(kArrivalLimit)) << "the notification never read its report";
+        deadline.Doing("disabling while the notification is inside");
+        disabler = std::thread([&] {
+            ::HostEnableSensor(1, 0);
+            samplesAtReturn = g_samples.load();
+            returned = true;
+        });
+        std::this_thread::sleep_for(kStillWaiting);
+        EXPECT_FALSE(returned) << "the disable returned while the notification was still inside";
+        deadline.Doing("releasing the notification; the disable must return");
+    }
+    EXPECT_TRUE(returned);
+    EXPECT_EQ(g_samples.load(), samplesAtReturn) << "a sample after the disable returned";
+    EXPECT_LE(samplesAtReturn, 1);
+
+    deadline.Doing("delivering to the detached sink from a platform thread");
+    std::thread([&] { sink->OnDataUpdated(&service().sensor(0), &service().MakeReport(0.5, -0.25, 1.0, false)); })
+        .join();
+    EXPECT_EQ(g_samples.load(), samplesAtReturn);
+    sink.Reset();
+
+    // The notification read X before the disable and finished inside it; its sample, if it made
+    // one, came before the disable returned.
+    Entries journal = Masked(TheJournal().Transcript());
+    const Entries withSample = Join(Entries{"report1.GetSensorValue(X)"}, kDisabled,
+                                    Entries{"report1.GetSensorValue(Y)", "report1.GetSensorValue(Z)"}, kSampled);
+    if (samplesAtReturn == 1)
+        EXPECT_THAT(journal, ElementsAreArray(withSample));
+    else
+        EXPECT_THAT(journal, ::testing::IsSupersetOf(Join(Entries{"report1.GetSensorValue(X)"}, kDisabled)));
+}
+
+// The sample function disables the sensor itself on its nth call while 4 platform threads deliver
+// without pause, and go on delivering to the sink they hold after the detach.
+constexpr long kDisablingSample = 400;
+constexpr long kDeliveriesAfterDisable = 2000;
+std::atomic<long> g_sampleCalls{0};
+std::atomic<bool> g_disableReturned{false};
+std::atomic<long> g_samplesStartedAfterDisable{0};
+
+void SampleThatDisablesOnItsNthCall(float, float, float) {
+    if (g_disableReturned.load()) ++g_samplesStartedAfterDisable;
+    if (++g_sampleCalls == kDisablingSample) {
+        ::HostEnableSensor(1, 0);
+        g_disableReturned = true;
+    }
+}
+
+TEST_F(CalloutThreads, DisableFromInsideTheSampleFunctionWhilePlatformThreadsDeliver) {
+    Deadline deadline(kTimeLimit, "starting", PrintTranscript);
+    AddSensors({SensorProfile{}});
+    g_sampleCalls = 0;
+    g_disableReturned = false;
+    g_samplesStartedAfterDisable = 0;
+    ASSERT_NO_FATAL_FAILURE(Reach(Given::Initialised));
+    ASSERT_EQ(::HostSetupAccelerometer(SampleThatDisablesOnItsNthCall), 1);
+    ::HostEnableSensor(1, 1);
+    const ComPtr<ISensorEvents> sink(service().sensor(0).sink());
+    ASSERT_TRUE(sink);
+
+    deadline.Doing("delivering from 4 platform threads until the sample function has disabled the sensor");
+    std::atomic<bool> timedOut{false};
+    std::vector<std::thread> platform;
+    for (int thread = 0; thread < 4; ++thread) {
+        vsn::testing::FakeDataReport& report = service().MakeReport(0.5, -0.25, 1.0, false);
+        platform.emplace_back([&, &report = report] {
+            const auto start = std::chrono::steady_clock::now();
+            long after = 0;
+            while (after < kDeliveriesAfterDisable) {
+                sink->OnDataUpdated(&service().sensor(0), &report);
+                if (g_disableReturned.load()) {
+                    ++after;
+                } else if (std::chrono::steady_clock::now() - start > 5s) {
+                    timedOut = true;
+                    return;
+                }
+            }
+        });
+    }
+    for (std::thread& thread : platform) thread.join();
+    EXPECT_FALSE(timedOut) << "the sample function's disable never returned";
+    EXPECT_EQ(g_samplesStartedAfterDisable.load(), 0) << "sample calls started after the disable had returned";
+    // Calls that began on other threads while the disable waited for them also counted.
+    EXPECT_GE(g_sampleCalls.load(), kDisablingSample);
+    EXPECT_EQ(service().sensor(0).sink(), nullptr);
+}
+
+// Log callback A blocks on a platform thread inside a notification's line while another thread
+// replaces it with B.
+Rendezvous* g_insideA = nullptr;
+std::atomic<long> g_callsOfA{0};
+
+void LogA(const char* line) {
+    ++g_callsOfA;
+    TheJournal().AddLine(line);
+    if (std::string_view(line).starts_with("SensorEventHandler::OnStateChanged")) g_insideA->Arrive();
+}
+
+TEST_F(CalloutThreads, LoggerSetCallbackWaitsForTheReplacedCallbackOnAnotherThread) {
+    Deadline deadline(kTimeLimit, "starting", PrintTranscript);
+    AddSensors({SensorProfile{}});
+    ASSERT_NO_FATAL_FAILURE(Reach(Given::Enabled));
+    Rendezvous insideA;
+    g_insideA = &insideA;
+    g_callsOfA = 0;
+    ::LoggerSetCallback(LogA);
+
+    std::thread platform([&] { service().sensor(0).DeliverStateChanged(SENSOR_STATE_READY); });
+    std::thread replacer;
+    std::atomic<bool> returned{false};
+    long callsOfAAtReturn = -1;
+    {
+        ReleaseAndJoin releasePlatform{insideA, platform};
+        ReleaseAndJoin releaseReplacer{insideA, replacer};
+        deadline.Doing("waiting for the notification's line to be inside log callback A");
+        ASSERT_TRUE(insideA.WaitForArrival(kArrivalLimit)) << "the notification's line never reached A";
+        deadline.Doing("replacing A while it runs on a platform thread");
+        replacer = std::thread([&] {
+            ::LoggerSetCallback(LogB);
+            callsOfAAtReturn = g_callsOfA.load();
+            returned = true;
+        });
+        std::this_thread::sleep_for(kStillWaiting);
+        EXPECT_FALSE(returned) << "LoggerSetCallback returned while the replaced callback was still running";
+        deadline.Doing("releasing A; LoggerSetCallback must return");
+    }
+    EXPECT_TRUE(returned);
+    EXPECT_EQ(callsOfAAtReturn, 1);
+
+    deadline.Doing("writing lines after the replacement");
+    ::HostEnableSensor(2, 1);
+    std::thread([&] { service().sensor(0).DeliverStateChanged(SENSOR_STATE_READY); }).join();
+    EXPECT_EQ(g_callsOfA.load(), callsOfAAtReturn) << "the replaced callback was called again";
+    g_insideA = nullptr;
+    EXPECT_THAT(Masked(TheJournal().Transcript()),
+                ElementsAreArray({"log: SensorEventHandler::OnStateChanged(<p>, 0)", "B: HostEnableSensor(2, 1)",
+                                  "B: Enable/disable for nonexistent sensor 2",
+                                  "B: SensorEventHandler::OnStateChanged(<p>, 0)"}));
+}
+
+// Each HostInit replaces the slot's manager, releasing the one it held; in the fake every
+// CoCreateInstance hands out the one manager, so exactly the slot's reference is left.
+TEST_F(CalloutThreads, ConcurrentHostInitLeavesOneManagerInTheSlot) {
+    constexpr int kThreads = 8;
+    constexpr int kCallsEach = 50;
+    Deadline deadline(kTimeLimit, "calling HostInit from 8 threads at once", PrintTranscript);
+    ::LoggerSetCallback(HookedLog);
+    std::atomic<int> ready{0};
+    std::atomic<int> failed{0};
+    std::vector<std::thread> threads;
+    for (int thread = 0; thread < kThreads; ++thread) {
+        threads.emplace_back([&] {
+            for (++ready; ready.load() < kThreads;) std::this_thread::yield();
+            for (int call = 0; call < kCallsEach; ++call)
+                if (::HostInit() != 1) ++failed;
+        });
+    }
+    for (std::thread& thread : threads) thread.join();
+    EXPECT_EQ(failed.load(), 0);
+    EXPECT_EQ(service().manager().refs(), 1);
+    EXPECT_TRUE(service().OverReleased().empty());
+}
+
+}  // namespace
