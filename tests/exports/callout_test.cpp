@@ -12,7 +12,6 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <cctype>
 #include <charconv>
 #include <chrono>
 #include <condition_variable>
@@ -32,6 +31,7 @@
 #include "host/host_state_testing.h"
 #include "support/deadline.h"
 #include "support/journal.h"
+#include "support/table_rows.h"
 #include "support/rendezvous.h"
 #include "vexa_sensor_native.h"
 
@@ -53,18 +53,10 @@ constexpr std::chrono::milliseconds kTimeLimit = 10s;
 constexpr std::chrono::milliseconds kStillWaiting = 100ms;
 constexpr std::chrono::milliseconds kArrivalLimit = 5s;
 
-using Entries = std::vector<std::string>;
-
-template <typename... Parts>
-Entries Join(const Parts&... parts) {
-    Entries joined;
-    (joined.insert(joined.end(), parts.begin(), parts.end()), ...);
-    return joined;
-}
-
-std::string N(std::int64_t value) { return std::to_string(value); }
-// As "%d" prints an unsigned 32-bit value.
-std::string Signed(std::uint32_t value) { return N(static_cast<std::int32_t>(value)); }
+using vsn::testing::Entries;
+using vsn::testing::Join;
+using vsn::testing::N;
+using vsn::testing::Signed;
 
 std::string Text(float value) {
     char text[32];
@@ -550,27 +542,10 @@ std::vector<Row> VendorAndModelRows() {
 }
 
 std::vector<Row> AllRows() {
-    std::vector<Row> rows;
-    for (std::vector<Row> group : {ReentrantRows(), DetachRows(), NullObjectRows(), AccelerationRows(),
-                                   IntervalRows(), VendorAndModelRows()})
-        for (Row& row : group) rows.push_back(std::move(row));
-    return rows;
+    return vsn::testing::AllOf<Row>({ReentrantRows(), DetachRows(), NullObjectRows(), AccelerationRows(), IntervalRows(),
+                                      VendorAndModelRows()});
 }
 
-// A test name from a row's name: letters and digits kept, "-" spelt out, the rest "_".
-std::string TestName(const ::testing::TestParamInfo<Row>& info) {
-    std::string name;
-    for (const char c : info.param.name) {
-        if (std::isalnum(static_cast<unsigned char>(c)))
-            name += c;
-        else if (c == '-')
-            name += "minus";
-        else if (!name.empty() && name.back() != '_')
-            name += '_';
-    }
-    while (!name.empty() && name.back() == '_') name.pop_back();
-    return name;
-}
 
 // ---- The fixture ----
 
@@ -637,7 +612,7 @@ TEST_P(CalloutRows, GetsItsResultsAndJournal) {
     EXPECT_THAT(Masked(TheJournal().Transcript(), row.status), ElementsAreArray(row.journal));
 }
 
-INSTANTIATE_TEST_SUITE_P(Exports, CalloutRows, ::testing::ValuesIn(AllRows()), TestName);
+INSTANTIATE_TEST_SUITE_P(Exports, CalloutRows, ::testing::ValuesIn(AllRows()), vsn::testing::TestName<Row>);
 
 // ---- Threads ----
 

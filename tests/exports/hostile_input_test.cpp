@@ -7,7 +7,6 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <cctype>
 #include <charconv>
 #include <cstdint>
 #include <cstring>
@@ -21,6 +20,7 @@
 #include "fakes/host_fixture.h"
 #include "host/host_state_testing.h"
 #include "support/journal.h"
+#include "support/table_rows.h"
 #include "vexa_sensor_native.h"
 
 namespace {
@@ -126,18 +126,10 @@ Step PlatformFails(const char* call) {
 // Lines as "log: <line>", platform calls and host callbacks as they came; "<p>" stands for a
 // pointer and "{E}" for the text of E_FAIL.
 
-using Entries = std::vector<std::string>;
-
-template <typename... Parts>
-Entries Join(const Parts&... parts) {
-    Entries joined;
-    (joined.insert(joined.end(), parts.begin(), parts.end()), ...);
-    return joined;
-}
-
-std::string N(std::int64_t value) { return std::to_string(value); }
-// As "%d" prints an unsigned 32-bit value.
-std::string Signed(std::uint32_t value) { return N(static_cast<std::int32_t>(value)); }
+using vsn::testing::Entries;
+using vsn::testing::Join;
+using vsn::testing::N;
+using vsn::testing::Signed;
 
 const Entries kInit = {"log: HostInit()", "CoCreateInstance(SensorManager)"};
 const Entries kSetup = {
@@ -376,27 +368,10 @@ std::vector<Row> WrongOrders() {
 }
 
 std::vector<Row> AllRows() {
-    std::vector<Row> rows;
-    for (std::vector<Row> group : {NullPointers(), TypeCodeRows(), HandleRows(), OrientationRows(), PeriodRows(),
-                                   WrongOrders()})
-        for (Row& row : group) rows.push_back(std::move(row));
-    return rows;
+    return vsn::testing::AllOf<Row>({NullPointers(), TypeCodeRows(), HandleRows(), OrientationRows(), PeriodRows(),
+                                      WrongOrders()});
 }
 
-// A test name from a row's name: letters and digits kept, "-" spelt out, the rest "_".
-std::string TestName(const ::testing::TestParamInfo<Row>& info) {
-    std::string name;
-    for (const char c : info.param.name) {
-        if (std::isalnum(static_cast<unsigned char>(c)))
-            name += c;
-        else if (c == '-')
-            name += "minus";
-        else if (!name.empty() && name.back() != '_')
-            name += '_';
-    }
-    while (!name.empty() && name.back() == '_') name.pop_back();
-    return name;
-}
 
 // ---- The fixture ----
 
@@ -452,6 +427,6 @@ TEST_P(HostileInput, GetsItsDefinedResultsAndJournal) {
     EXPECT_THAT(Masked(TheJournal().Transcript()), ElementsAreArray(row.journal));
 }
 
-INSTANTIATE_TEST_SUITE_P(Exports, HostileInput, ::testing::ValuesIn(AllRows()), TestName);
+INSTANTIATE_TEST_SUITE_P(Exports, HostileInput, ::testing::ValuesIn(AllRows()), vsn::testing::TestName<Row>);
 
 }  // namespace
