@@ -2,7 +2,7 @@
 // call a function, with no gate, no tag test and no orientation. Its state is only read.
 #pragma once
 
-#include "host/sensor_ids.h"
+#include "com/identifiers.h"
 #include "vexa_sensor_native.h"
 #include "vsn/platform.h"
 
@@ -26,13 +26,13 @@ public:
     HRESULT STDMETHODCALLTYPE OnDataUpdated(ISensor*, ISensorDataReport* report) override {
         PROPVARIANT value;
         PropVariantInit(&value);
-        if (FAILED(report->GetSensorValue(SENSOR_DATA_TYPE_ACCELERATION_X_G, &value))) return S_OK;
+        if (FAILED(report->GetSensorValue(VSN_SENSOR_DATA_TYPE_ACCELERATION_X_G, &value))) return S_OK;
         const float x = static_cast<float>(value.dblVal);
         PropVariantClear(&value);
-        if (FAILED(report->GetSensorValue(SENSOR_DATA_TYPE_ACCELERATION_Y_G, &value))) return S_OK;
+        if (FAILED(report->GetSensorValue(VSN_SENSOR_DATA_TYPE_ACCELERATION_Y_G, &value))) return S_OK;
         const float y = static_cast<float>(value.dblVal);
         PropVariantClear(&value);
-        if (FAILED(report->GetSensorValue(SENSOR_DATA_TYPE_ACCELERATION_Z_G, &value))) return S_OK;
+        if (FAILED(report->GetSensorValue(VSN_SENSOR_DATA_TYPE_ACCELERATION_Z_G, &value))) return S_OK;
         const float z = static_cast<float>(value.dblVal);
         PropVariantClear(&value);
         sampleFn_(x, y, z);

@@ -1,6 +1,6 @@
 #include "minimal_report.h"
 
-#include "host/sensor_ids.h"
+#include "com/identifiers.h"
 
 namespace vsn::bench {
 namespace {
@@ -21,7 +21,7 @@ public:
 
     // The acceleration keys are pids 2 to 4 of one format; the value is looked up by pid.
     HRESULT STDMETHODCALLTYPE GetSensorValue(REFPROPERTYKEY key, PROPVARIANT* value) override {
-        const DWORD index = key.pid - SENSOR_DATA_TYPE_ACCELERATION_X_G.pid;
+        const DWORD index = key.pid - VSN_SENSOR_DATA_TYPE_ACCELERATION_X_G.pid;
         if (index > 2) return E_INVALIDARG;
         value->vt = VT_R8;
         value->dblVal = g_[index];

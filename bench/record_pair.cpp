@@ -7,7 +7,7 @@
 #include <cstring>
 #include <limits>
 
-#include "msg/msg_dispatch.h"
+#include "msg/sensor_msg.h"
 #include "receivers.h"
 #include "sides.h"
 

@@ -4,9 +4,9 @@
 // calls, conversions and clears and one call. Both are reached through the same virtual call.
 #include <cstdlib>
 
+#include "com/identifiers.h"
+#include "common/sensor_handles.h"
 #include "host/sensor_event_handler.h"
-#include "host/sensor_ids.h"
-#include "msg/sensor_msg.h"
 #include "baseline_sink.h"
 #include "minimal_report.h"
 #include "receivers.h"
@@ -31,7 +31,7 @@ void Prepare(int) {
     if (FAILED(SensorEventHandler::Create(&handler))) std::abort();
     handler->SetRecord(&g_record);
     // The record's holder keeps the sink alive for the rest of the process.
-    if (FAILED(handler->QueryInterface(IID_ISensorEvents, g_record.sink.PutVoid()))) std::abort();
+    if (FAILED(handler->QueryInterface(IID_PPV_ARGS(g_record.sink.Put())))) std::abort();
     g_record.delivery.Open();  // as an enable leaves it
     g_sinks[0] = g_record.sink.get();
 }

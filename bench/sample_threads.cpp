@@ -17,9 +17,9 @@
 #include <thread>
 #include <vector>
 
+#include "com/identifiers.h"
+#include "common/sensor_handles.h"
 #include "host/sensor_event_handler.h"
-#include "host/sensor_ids.h"
-#include "msg/sensor_msg.h"
 #include "baseline_sink.h"
 #include "minimal_report.h"
 #include "receivers.h"
@@ -53,7 +53,7 @@ ISensorEvents* LibrarySink() {
     SensorEventHandler* handler = nullptr;
     if (FAILED(SensorEventHandler::Create(&handler))) std::abort();
     handler->SetRecord(&record);
-    if (FAILED(handler->QueryInterface(IID_ISensorEvents, record.sink.PutVoid()))) std::abort();
+    if (FAILED(handler->QueryInterface(IID_PPV_ARGS(record.sink.Put())))) std::abort();
     record.delivery.Open();
     return record.sink.get();
 }

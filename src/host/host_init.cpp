@@ -1,6 +1,6 @@
+#include "com/identifiers.h"
 #include "host/host_operations.h"
 #include "host/host_state.h"
-#include "host/sensor_ids.h"
 #include "log/log_line.h"
 #include "log/status_text.h"
 
@@ -11,8 +11,8 @@ std::int32_t HostInit() {
     const HRESULT joined = CoInitializeEx(nullptr, COINIT_MULTITHREADED);
 
     ComPtr<ISensorManager> manager;
-    const HRESULT created = WithObject(CoCreateInstance(CLSID_SensorManager, nullptr, CLSCTX_INPROC_SERVER,
-                                                        IID_ISensorManager, manager.PutVoid()),
+    const HRESULT created = WithObject(CoCreateInstance(VSN_CLSID_SensorManager, nullptr, CLSCTX_INPROC_SERVER,
+                                                        IID_PPV_ARGS(manager.Put())),
                                        manager);
     if (SUCCEEDED(created)) {
         // A manager from an earlier call is released here, outside the slot's lock; a setup in

@@ -23,17 +23,17 @@ SensorRecord* SensorRegistry::FindLocked(std::int32_t handle) const {
 }
 
 SensorRecord* SensorRegistry::FindSensorRecord(std::int32_t handle) const {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     return FindLocked(handle);
 }
 
 void SensorRegistry::Register(std::int32_t handle, SensorRecord* record) {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     records_[handle] = record;
 }
 
 SensorRegistry::Setup SensorRegistry::BeginSetup(std::int32_t handle) {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     if (FindLocked(handle) != nullptr) return Setup::AlreadySetUp;
     if (setupInProgress_) return Setup::InProgress;
     setupInProgress_ = true;
@@ -41,7 +41,7 @@ SensorRegistry::Setup SensorRegistry::BeginSetup(std::int32_t handle) {
 }
 
 void SensorRegistry::EndSetup(std::int32_t handle, SensorRecord* record) {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     setupInProgress_ = false;
     if (record != nullptr) records_[handle] = record;
 }
@@ -50,12 +50,12 @@ SensorRegistry& TheSensorRegistry() { return g_registry; }
 
 ComPtr<ISensorManager> SensorManagerSlot::Get() const {
     // The AddRef is the one platform call made under the lock: it only counts.
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     return manager_;
 }
 
 ComPtr<ISensorManager> SensorManagerSlot::Exchange(ComPtr<ISensorManager> manager) {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     manager_.Swap(manager);
     return manager;
 }
@@ -71,7 +71,7 @@ namespace vsn {
 void ResetHostStateForTesting() {
     std::map<std::int32_t, SensorRecord*> records;
     {
-        std::lock_guard lock(g_registry.mutex_);
+        MutexLock lock(g_registry.mutex_);
         records.swap(g_registry.records_);
         g_registry.setupInProgress_ = false;
     }

@@ -12,10 +12,10 @@
 #include <atomic>
 #include <cstdint>
 #include <map>
-#include <mutex>
 
-#include "host/com_holders.h"
+#include "com/com_holders.h"
 #include "host/sensor_record.h"
+#include "host/thread_annotations.h"
 
 namespace vsn {
 
@@ -38,11 +38,12 @@ public:
 
 private:
     friend void ResetHostStateForTesting();
-    SensorRecord* FindLocked(std::int32_t handle) const;
+    SensorRecord* FindLocked(std::int32_t handle) const VSN_REQUIRES(mutex_);
 
-    mutable std::mutex mutex_;
-    std::map<std::int32_t, SensorRecord*> records_;  // not owned: records live as long as the library
-    bool setupInProgress_ = false;
+    mutable Mutex mutex_;
+    // not owned: records live as long as the library
+    std::map<std::int32_t, SensorRecord*> records_ VSN_GUARDED_BY(mutex_);
+    bool setupInProgress_ VSN_GUARDED_BY(mutex_) = false;
 };
 
 SensorRegistry& TheSensorRegistry();
@@ -57,8 +58,8 @@ public:
     ComPtr<ISensorManager> Exchange(ComPtr<ISensorManager> manager);
 
 private:
-    mutable std::mutex mutex_;
-    ComPtr<ISensorManager> manager_;
+    mutable Mutex mutex_;
+    ComPtr<ISensorManager> manager_ VSN_GUARDED_BY(mutex_);
 };
 
 SensorManagerSlot& TheSensorManagerSlot();

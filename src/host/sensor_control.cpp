@@ -1,11 +1,11 @@
 #include <new>
 
+#include "com/identifiers.h"
+#include "common/sensor_handles.h"
 #include "host/host_operations.h"
 #include "host/host_state.h"
-#include "host/sensor_ids.h"
 #include "log/log_line.h"
 #include "log/status_text.h"
-#include "msg/sensor_msg.h"
 
 namespace vsn {
 namespace {
@@ -48,7 +48,7 @@ std::int32_t HostSetupAccelerometer(AccelerometerSampleFn sampleFn) {
         case SensorRegistry::Setup::Begun: break;
     }
     SetupInProgress setup(kAccelerometerHandle);
-    std::unique_ptr<SensorRecord> record = HostSetupSensor(kAccelerometerHandle, SENSOR_TYPE_ACCELEROMETER_3D);
+    std::unique_ptr<SensorRecord> record = HostSetupSensor(kAccelerometerHandle, VSN_SENSOR_TYPE_ACCELEROMETER_3D);
     if (!record) return 0;
     record->sampleFn = sampleFn;
     try {
@@ -100,11 +100,11 @@ void HostSetSensorPeriod(std::int32_t handle, std::uint32_t period) {
     // Declared in this order so the result set is released before the value set.
     ComPtr<IPortableDeviceValues> values;
     ComPtr<IPortableDeviceValues> results;
-    HRESULT status = WithObject(CoCreateInstance(CLSID_PortableDeviceValues, nullptr, CLSCTX_INPROC_SERVER,
-                                                 IID_IPortableDeviceValues, values.PutVoid()),
+    HRESULT status = WithObject(CoCreateInstance(VSN_CLSID_PortableDeviceValues, nullptr, CLSCTX_INPROC_SERVER,
+                                                 IID_PPV_ARGS(values.Put())),
                                 values);
     if (FAILED(status)) return LogLine("Cannot create PortableDeviceValues: %s", HResultText(status));
-    status = values->SetUnsignedIntegerValue(SENSOR_PROPERTY_CURRENT_REPORT_INTERVAL, interval);
+    status = values->SetUnsignedIntegerValue(VSN_SENSOR_PROPERTY_CURRENT_REPORT_INTERVAL, interval);
     if (FAILED(status)) return LogLine("Cannot set current report interval: %s", HResultText(status));
     // The result set's per-property statuses are not read.
     status = record->sensor->SetProperties(values.get(), results.Put());

@@ -46,9 +46,15 @@ private:
     SensorRecord* record_ = nullptr;  // not owned
 };
 
-// Reads x, y and z from `report`, applies DisplayOrientation and calls the record's sampleFn.
-// A value is read by its type, VT_R8 or VT_R4; a failed read, or a value of another type, costs
-// one log line and the sample.
-void ReadAccelerometerSample(const SensorRecord& record, ISensorDataReport* report) noexcept;
+// An accelerometer's reading in g along the device's x, y and z axes.
+struct AccelerometerSample {
+    float x, y, z;
+};
+
+// The decoding of a data report into a sample, which touches nothing but the report and
+// `sample`: reads x, y and z, each by its type, VT_R8 or VT_R4. A failed read, or a value of
+// another type, costs one log line and the sample: false, with `sample` not to be used.
+// (OnDataUpdated turns the sample by DisplayOrientation and hands it to the record's sampleFn.)
+bool DecodeAccelerometerSample(ISensorDataReport* report, AccelerometerSample& sample) noexcept;
 
 }  // namespace vsn

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "host/com_holders.h"
+#include "com/com_holders.h"
 #include "log/call_gate.h"
 #include "vexa_sensor_native.h"
 #include "vsn/platform.h"

@@ -2,10 +2,10 @@
 #include <cstring>
 #include <new>
 
+#include "com/identifiers.h"
 #include "host/host_operations.h"
 #include "host/host_state.h"
 #include "host/sensor_event_handler.h"
-#include "host/sensor_ids.h"
 #include "log/log_line.h"
 #include "log/status_text.h"
 
@@ -22,7 +22,7 @@ HRESULT AttachNewHandler(SensorRecord& record) {
     }
     ComPtr<SensorEventHandler> handler(created);  // count 1
     handler->SetRecord(&record);
-    status = handler->QueryInterface(IID_ISensorEvents, record.sink.PutVoid());  // count 2
+    status = handler.As(record.sink);  // count 2
     handler.Reset();  // count 1, or 0 and gone when the query failed
     if (FAILED(status)) LogLine("Cannot query ISensorEvents interface: %s", HResultText(status));
     return status;
@@ -71,9 +71,9 @@ HRESULT IntervalOf(const PROPVARIANT& value, std::uint32_t& interval) {
 void LogVendorAndModel(ISensor* sensor) {
     PropVariant manufacturer;
     PropVariant model;
-    HRESULT status = sensor->GetProperty(SENSOR_PROPERTY_MANUFACTURER, manufacturer.Put());
+    HRESULT status = sensor->GetProperty(VSN_SENSOR_PROPERTY_MANUFACTURER, manufacturer.Put());
     if (FAILED(status)) LogLine("Cannot get sensor manufacturer: %s", HResultText(status));
-    status = sensor->GetProperty(SENSOR_PROPERTY_MODEL, model.Put());
+    status = sensor->GetProperty(VSN_SENSOR_PROPERTY_MODEL, model.Put());
     if (FAILED(status)) LogLine("Cannot get sensor model: %s", HResultText(status));
     // A value of any other type than a wide string (VT_LPWSTR or VT_BSTR) prints as "(null)":
     // its string member could be anything.
@@ -151,7 +151,7 @@ std::int32_t ConfigureSensor(SensorRecord& record, ISensorManager& manager) {
     LogLine("Trying to configure sensor '%S'", name.get());
     LogVendorAndModel(sensor);
 
-    GUID interest = SENSOR_EVENT_DATA_UPDATED;
+    GUID interest = VSN_SENSOR_EVENT_DATA_UPDATED;
     status = sensor->SetEventInterest(&interest, 1);
     if (FAILED(status)) {
         LogLine("Cannot set sensor interests: %s", HResultText(status));
@@ -170,7 +170,7 @@ std::int32_t ConfigureSensor(SensorRecord& record, ISensorManager& manager) {
     }
 
     PropVariant interval;
-    status = sensor->GetProperty(SENSOR_PROPERTY_MIN_REPORT_INTERVAL, interval.Put());
+    status = sensor->GetProperty(VSN_SENSOR_PROPERTY_MIN_REPORT_INTERVAL, interval.Put());
     std::uint32_t milliseconds = 0;
     if (SUCCEEDED(status)) status = IntervalOf(interval.get(), milliseconds);
     if (FAILED(status)) {
@@ -185,8 +185,8 @@ std::int32_t ConfigureSensor(SensorRecord& record, ISensorManager& manager) {
 
 std::int32_t RequestSensorPermission(ISensorManager& manager, ComPtr<ISensor> sensor) {
     ComPtr<ISensorCollection> collection;
-    HRESULT status = WithObject(CoCreateInstance(CLSID_SensorCollection, nullptr, CLSCTX_INPROC_SERVER,
-                                                 IID_ISensorCollection, collection.PutVoid()),
+    HRESULT status = WithObject(CoCreateInstance(VSN_CLSID_SensorCollection, nullptr, CLSCTX_INPROC_SERVER,
+                                                 IID_PPV_ARGS(collection.Put())),
                                 collection);
     if (FAILED(status)) {
         LogLine("Cannot create SensorCollection: %s", HResultText(status));

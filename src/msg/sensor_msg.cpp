@@ -7,7 +7,6 @@
 #include <limits>
 
 #include "log/log_line.h"
-#include "msg/msg_dispatch.h"
 
 namespace vsn {
 namespace {

@@ -26,6 +26,7 @@
 #include "host/host_state.h"
 #include "log/log_line.h"
 #include "msg/msg_dispatch.h"
+#include "msg/sensor_msg.h"
 #include "vexa_sensor_native.h"
 
 namespace vsn {

@@ -19,7 +19,9 @@
 #include <cstdio>
 #include <functional>
 #include <mutex>
+#include <new>
 #include <optional>
+#include <stdexcept>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -178,7 +180,7 @@ Step NotifyHeldSink() {
         const GUID id = {0x12345678, 0x1234, 0x1234, {1, 2, 3, 4, 5, 6, 7, 8}};
         g_results.push_back(g_heldSink->OnDataUpdated(sensor, &g_service->MakeReport(0.5, -0.25, 1.0, false)));
         g_results.push_back(g_heldSink->OnStateChanged(sensor, SENSOR_STATE_READY));
-        g_results.push_back(g_heldSink->OnEvent(sensor, vsn::SENSOR_EVENT_DATA_UPDATED, nullptr));
+        g_results.push_back(g_heldSink->OnEvent(sensor, vsn::VSN_SENSOR_EVENT_DATA_UPDATED, nullptr));
         g_results.push_back(g_heldSink->OnLeave(id));
         g_heldSink.Reset();
     };
@@ -541,9 +543,59 @@ std::vector<Row> VendorAndModelRows() {
     return rows;
 }
 
+// An exception thrown inside a platform call travels up through the library to the export's
+// guard, which logs it under the export's name and gives the export's failure result; what the
+// library held on the way is given back (the fixture checks), and the next call works.
+enum class Thrown { BadAlloc, Other };
+
+Step Throw(Thrown thrown) {
+    return [=] {
+        if (thrown == Thrown::BadAlloc) throw std::bad_alloc();
+        throw std::runtime_error("thrown by the platform");
+    };
+}
+
+std::vector<Row> ThrowingRows() {
+    std::vector<Row> rows;
+    for (const Thrown thrown : {Thrown::BadAlloc, Thrown::Other}) {
+        const std::string what = thrown == Thrown::BadAlloc ? "std::bad_alloc" : "another exception";
+        const std::string why = thrown == Thrown::BadAlloc ? "out of memory" : "unexpected error";
+        auto guardLine = [&](const char* exportName) {
+            return Entries{"log: " + std::string(exportName) + " Cannot complete: " + why};
+        };
+        rows.push_back({.name = "HostSetupAccelerometer when the search throws " + what,
+                        .steps = {OnPlatformCall("manager.GetSensorsByType(ACCELEROMETER_3D)", {Throw(thrown)}, 1),
+                                  Setup(), Setup()},
+                        .results = {0, 1},
+                        .journal = Join(Entries{"log: HostSetupSensor(1, <p>)",
+                                                "manager.GetSensorsByType(ACCELEROMETER_3D)"},
+                                        guardLine("HostSetupAccelerometer"), kSetup)});
+        rows.push_back({.name = "HostSetupAccelerometer when the state read throws " + what,
+                        .steps = {OnPlatformCall("sensor1.GetState()", {Throw(thrown)}, 1), Setup(), Setup()},
+                        .results = {0, 1},
+                        .journal = Join(SetupBegins(1), Candidate(0), guardLine("HostSetupAccelerometer"), kSetup)});
+        rows.push_back({.name = "HostEnableSensor(1, 1) when the attach throws " + what,
+                        .given = Given::SetUp,
+                        .steps = {OnPlatformCall("sensor1.SetEventSink(sink)", {Throw(thrown)}, 1), Enable(1, 1),
+                                  Enable(1, 1), Deliver()},
+                        .journal = Join(kEnabled, guardLine("HostEnableSensor"), kEnabled, kSampled)});
+        rows.push_back({.name = "HostEnableSensor(1, 0) when the detach throws " + what,
+                        .given = Given::Enabled,
+                        .steps = {OnPlatformCall("sensor1.SetEventSink(null)", {Throw(thrown)}, 1), Enable(1, 0),
+                                  Deliver(), Enable(1, 0)},
+                        .journal = Join(kDisabled, guardLine("HostEnableSensor"), kDisabled)});
+        rows.push_back({.name = "HostSetSensorPeriod when setting the properties throws " + what,
+                        .given = Given::SetUp,
+                        .steps = {OnPlatformCall("sensor1.SetProperties(CURRENT_REPORT_INTERVAL=20)", {Throw(thrown)}),
+                                  Period(1, 20)},
+                        .journal = Join(PeriodApplied(20, 20), guardLine("HostSetSensorPeriod"))});
+    }
+    return rows;
+}
+
 std::vector<Row> AllRows() {
     return vsn::testing::AllOf<Row>({ReentrantRows(), DetachRows(), NullObjectRows(), AccelerationRows(), IntervalRows(),
-                                      VendorAndModelRows()});
+                                      VendorAndModelRows(), ThrowingRows()});
 }
 
 

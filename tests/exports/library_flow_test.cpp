@@ -34,30 +34,16 @@ using testing::LoadedLibrary;
 using testing::Record;
 using testing::RecordBytes;
 
-#define VSN_EXPORTS(X)                  \
-    X(HostEnableSensor)                 \
-    X(HostInit)                         \
-    X(HostSetOrientation)               \
-    X(HostSetSensorPeriod)              \
-    X(HostSetupAccelerometer)           \
-    X(LoggerSetCallback)                \
-    X(SensorMsgHandleMessage)           \
-    X(SensorMsgInit)                    \
-    X(SensorMsgSendAccelerometerEvent)  \
-    X(SensorMsgSendReattach)            \
-    X(SensorMsgSendStopReceiver)
-
+// Every export of the list (exports.inc), resolved by name.
 struct Exports {
-#define VSN_MEMBER(name) decltype(&::name) name = nullptr;
-    VSN_EXPORTS(VSN_MEMBER)
-#undef VSN_MEMBER
+#define VSN_EXPORT(name, ordinal) decltype(&::name) name = nullptr;
+#include "exports.inc"
 };
 
 Exports Resolve(const LoadedLibrary& library) {
     Exports exports;
-#define VSN_RESOLVE(name) exports.name = library.Get<decltype(&::name)>(#name);
-    VSN_EXPORTS(VSN_RESOLVE)
-#undef VSN_RESOLVE
+#define VSN_EXPORT(name, ordinal) exports.name = library.Get<decltype(&::name)>(#name);
+#include "exports.inc"
     return exports;
 }
 
@@ -114,18 +100,19 @@ protected:
 };
 
 TEST_F(LibraryFlow, EveryExportResolvesByName) {
-    const char* const names[] = {
-#define VSN_NAME(name) #name,
-        VSN_EXPORTS(VSN_NAME)
-#undef VSN_NAME
+    struct Listed {
+        const char* name;
+        unsigned ordinal;
     };
-    for (const char* name : names) EXPECT_NE(Library().Symbol(name), nullptr) << name;
+    const Listed listed[] = {
+#define VSN_EXPORT(name, ordinal) {#name, ordinal},
+#include "exports.inc"
+    };
+    for (const Listed& row : listed) EXPECT_NE(Library().Symbol(row.name), nullptr) << row.name;
 #ifdef _WIN32
-    // By ordinal too, in alphabetical order of the names from 1.
-    unsigned ordinal = 1;
-    for (const char* name : names) {
-        EXPECT_EQ(Library().Ordinal(ordinal), Library().Symbol(name)) << name << " at " << ordinal;
-        ++ordinal;
+    // By ordinal too: the list's, in alphabetical order of the names from 1.
+    for (const Listed& row : listed) {
+        EXPECT_EQ(Library().Ordinal(row.ordinal), Library().Symbol(row.name)) << row.name << " at " << row.ordinal;
     }
 #endif
 }

@@ -71,13 +71,13 @@ std::string KeyName(const PROPERTYKEY& key) {
         const PROPERTYKEY& key;
         const char* name;
     } names[] = {
-        {SENSOR_PROPERTY_MANUFACTURER, "MANUFACTURER"},
-        {SENSOR_PROPERTY_MODEL, "MODEL"},
-        {SENSOR_PROPERTY_MIN_REPORT_INTERVAL, "MIN_REPORT_INTERVAL"},
-        {SENSOR_PROPERTY_CURRENT_REPORT_INTERVAL, "CURRENT_REPORT_INTERVAL"},
-        {SENSOR_DATA_TYPE_ACCELERATION_X_G, "X"},
-        {SENSOR_DATA_TYPE_ACCELERATION_Y_G, "Y"},
-        {SENSOR_DATA_TYPE_ACCELERATION_Z_G, "Z"},
+        {VSN_SENSOR_PROPERTY_MANUFACTURER, "MANUFACTURER"},
+        {VSN_SENSOR_PROPERTY_MODEL, "MODEL"},
+        {VSN_SENSOR_PROPERTY_MIN_REPORT_INTERVAL, "MIN_REPORT_INTERVAL"},
+        {VSN_SENSOR_PROPERTY_CURRENT_REPORT_INTERVAL, "CURRENT_REPORT_INTERVAL"},
+        {VSN_SENSOR_DATA_TYPE_ACCELERATION_X_G, "X"},
+        {VSN_SENSOR_DATA_TYPE_ACCELERATION_Y_G, "Y"},
+        {VSN_SENSOR_DATA_TYPE_ACCELERATION_Z_G, "Z"},
     };
     for (const auto& entry : names)
         if (SameKey(entry.key, key)) return entry.name;
@@ -231,7 +231,7 @@ std::string FakeValue::Describe() const {
 
 FakeDataReport::FakeDataReport(FakeSensorService& service, std::string name, double x, double y, double z,
                                bool journaled)
-    : FakeObject(service, std::move(name), IID_ISensorDataReportInterface), g_{x, y, z}, journaled_(journaled) {}
+    : FakeObject(service, std::move(name)), g_{x, y, z}, journaled_(journaled) {}
 
 HRESULT STDMETHODCALLTYPE FakeDataReport::GetTimestamp(SYSTEMTIME*) { return E_NOTIMPL; }
 
@@ -257,7 +257,7 @@ HRESULT STDMETHODCALLTYPE FakeDataReport::GetSensorValues(IPortableDeviceKeyColl
 // ---- FakeSensor ----
 
 FakeSensor::FakeSensor(FakeSensorService& service, std::string name, SensorProfile profile)
-    : FakeObject(service, std::move(name), IID_ISensorInterface), profile_(std::move(profile)) {}
+    : FakeObject(service, std::move(name)), profile_(std::move(profile)) {}
 
 ComPtr<ISensorEvents> FakeSensor::CurrentSink() const {
     std::lock_guard lock(sinkMutex_);
@@ -310,8 +310,8 @@ HRESULT STDMETHODCALLTYPE FakeSensor::GetProperty(REFPROPERTYKEY key, PROPVARIAN
         const HRESULT copied = answer->second.CopyTo(value);
         return FAILED(copied) ? copied : status;
     }
-    const std::optional<WideString>* text = SameKey(key, SENSOR_PROPERTY_MANUFACTURER) ? &profile_.manufacturer
-                                            : SameKey(key, SENSOR_PROPERTY_MODEL)      ? &profile_.model
+    const std::optional<WideString>* text = SameKey(key, VSN_SENSOR_PROPERTY_MANUFACTURER) ? &profile_.manufacturer
+                                            : SameKey(key, VSN_SENSOR_PROPERTY_MODEL)      ? &profile_.model
                                                                                        : nullptr;
     if (text != nullptr) {
         if (!text->has_value()) return HRESULT(0x80070490);  // HRESULT_FROM_WIN32(ERROR_NOT_FOUND)
@@ -324,7 +324,7 @@ HRESULT STDMETHODCALLTYPE FakeSensor::GetProperty(REFPROPERTYKEY key, PROPVARIAN
         }
         return status;
     }
-    if (SameKey(key, SENSOR_PROPERTY_MIN_REPORT_INTERVAL)) {
+    if (SameKey(key, VSN_SENSOR_PROPERTY_MIN_REPORT_INTERVAL)) {
         value->vt = VT_UI4;
         value->ulVal = profile_.minReportInterval;
         return status;
@@ -349,7 +349,7 @@ HRESULT STDMETHODCALLTYPE FakeSensor::SetProperties(IPortableDeviceValues* value
     if (interval) reportInterval_ = *interval;
     if (results != nullptr && !null) {
         FakeValues& set = service_.NewValues("results");
-        set.QueryInterface(IID_IPortableDeviceValues, reinterpret_cast<void**>(results));
+        set.QueryInterface(IID_PPV_ARGS(results));
     }
     return status;
 }
@@ -370,7 +370,7 @@ HRESULT STDMETHODCALLTYPE FakeSensor::SupportsEvent(REFGUID, VARIANT_BOOL*) { re
 HRESULT STDMETHODCALLTYPE FakeSensor::GetEventInterest(GUID**, ULONG*) { return E_NOTIMPL; }
 
 HRESULT STDMETHODCALLTYPE FakeSensor::SetEventInterest(GUID* values, ULONG count) {
-    const bool dataUpdated = count == 1 && values != nullptr && *values == SENSOR_EVENT_DATA_UPDATED;
+    const bool dataUpdated = count == 1 && values != nullptr && *values == VSN_SENSOR_EVENT_DATA_UPDATED;
     const HRESULT status =
         Record("SetEventInterest(" + std::string(dataUpdated ? "DATA_UPDATED" : "?") + ", " + std::to_string(count) + ")");
     if (SUCCEEDED(status)) interestDeclared_ = dataUpdated;
@@ -392,7 +392,7 @@ HRESULT STDMETHODCALLTYPE FakeSensor::SetEventSink(ISensorEvents* sink) {
 // ---- FakeSensorCollection ----
 
 FakeSensorCollection::FakeSensorCollection(FakeSensorService& service, std::string name)
-    : FakeObject(service, std::move(name), IID_ISensorCollection) {}
+    : FakeObject(service, std::move(name)) {}
 
 HRESULT STDMETHODCALLTYPE FakeSensorCollection::GetAt(ULONG index, ISensor** sensor) {
     bool null = false;
@@ -430,20 +430,20 @@ HRESULT STDMETHODCALLTYPE FakeSensorCollection::Clear() {
 // ---- FakeSensorManager ----
 
 FakeSensorManager::FakeSensorManager(FakeSensorService& service)
-    : FakeObject(service, "manager", IID_ISensorManager) {}
+    : FakeObject(service, "manager") {}
 
 HRESULT STDMETHODCALLTYPE FakeSensorManager::GetSensorsByCategory(REFSENSOR_CATEGORY_ID, ISensorCollection**) {
     return E_NOTIMPL;
 }
 
 HRESULT STDMETHODCALLTYPE FakeSensorManager::GetSensorsByType(REFSENSOR_TYPE_ID type, ISensorCollection** sensors) {
-    const bool accelerometer = type == SENSOR_TYPE_ACCELEROMETER_3D;
+    const bool accelerometer = type == VSN_SENSOR_TYPE_ACCELEROMETER_3D;
     bool null = false;
     const HRESULT status =
         Record(std::string("GetSensorsByType(") + (accelerometer ? "ACCELEROMETER_3D" : "?") + ")", &null);
     *sensors = nullptr;
     if (FAILED(status) || null) return status;
-    return service_.collection().QueryInterface(IID_ISensorCollection, reinterpret_cast<void**>(sensors));
+    return service_.collection().QueryInterface(IID_PPV_ARGS(sensors));
 }
 
 HRESULT STDMETHODCALLTYPE FakeSensorManager::GetSensorByID(REFSENSOR_ID, ISensor**) { return E_NOTIMPL; }
@@ -464,11 +464,11 @@ HRESULT STDMETHODCALLTYPE FakeSensorManager::RequestPermissions(HWND parent, ISe
 // ---- FakeValues ----
 
 FakeValues::FakeValues(FakeSensorService& service, std::string name)
-    : FakeObject(service, std::move(name), IID_IPortableDeviceValues) {}
+    : FakeObject(service, std::move(name)) {}
 
 HRESULT STDMETHODCALLTYPE FakeValues::SetUnsignedIntegerValue(REFPROPERTYKEY key, const ULONG value) {
     const HRESULT status = Record("SetUnsignedIntegerValue(" + KeyName(key) + ", " + std::to_string(value) + ")");
-    if (SUCCEEDED(status) && SameKey(key, SENSOR_PROPERTY_CURRENT_REPORT_INTERVAL)) reportInterval_ = value;
+    if (SUCCEEDED(status) && SameKey(key, VSN_SENSOR_PROPERTY_CURRENT_REPORT_INTERVAL)) reportInterval_ = value;
     return status;
 }
 
@@ -527,7 +527,7 @@ HRESULT STDMETHODCALLTYPE FakeValues::Clear() { return E_NOTIMPL; }
 // ---- FakeClassFactory ----
 
 FakeClassFactory::FakeClassFactory(FakeSensorService& service, std::string className, const CLSID& clsid)
-    : FakeObject(service, "factory(" + className + ")", IID_IClassFactoryInterface),
+    : FakeObject(service, "factory(" + className + ")"),
       className_(std::move(className)),
       clsid_(clsid) {
     const HRESULT status = CoRegisterClassObject(clsid_, static_cast<IClassFactory*>(this), CLSCTX_INPROC_SERVER,
@@ -545,8 +545,8 @@ HRESULT STDMETHODCALLTYPE FakeClassFactory::CreateInstance(IUnknown* outer, REFI
     *place = nullptr;
     if (FAILED(status) || null) return status;
     if (outer != nullptr) return CLASS_E_NOAGGREGATION;
-    if (clsid_ == CLSID_SensorManager) return service_.manager().QueryInterface(iid, place);
-    if (clsid_ == CLSID_SensorCollection) return service_.NewCollection().QueryInterface(iid, place);
+    if (clsid_ == VSN_CLSID_SensorManager) return service_.manager().QueryInterface(iid, place);
+    if (clsid_ == VSN_CLSID_SensorCollection) return service_.NewCollection().QueryInterface(iid, place);
     return service_.NewValues("valueset").QueryInterface(iid, place);
 }
 
@@ -557,9 +557,9 @@ HRESULT STDMETHODCALLTYPE FakeClassFactory::LockServer(BOOL) { return S_OK; }
 FakeSensorService::FakeSensorService()
     : manager_(std::make_unique<FakeSensorManager>(*this)),
       collection_(std::make_unique<FakeSensorCollection>(*this, "collection")) {
-    factories_.push_back(std::make_unique<FakeClassFactory>(*this, "SensorManager", CLSID_SensorManager));
-    factories_.push_back(std::make_unique<FakeClassFactory>(*this, "SensorCollection", CLSID_SensorCollection));
-    factories_.push_back(std::make_unique<FakeClassFactory>(*this, "PortableDeviceValues", CLSID_PortableDeviceValues));
+    factories_.push_back(std::make_unique<FakeClassFactory>(*this, "SensorManager", VSN_CLSID_SensorManager));
+    factories_.push_back(std::make_unique<FakeClassFactory>(*this, "SensorCollection", VSN_CLSID_SensorCollection));
+    factories_.push_back(std::make_unique<FakeClassFactory>(*this, "PortableDeviceValues", VSN_CLSID_PortableDeviceValues));
 }
 
 FakeSensorService::~FakeSensorService() {

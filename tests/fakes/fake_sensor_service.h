@@ -24,11 +24,11 @@
 #include <string>
 #include <vector>
 
-#include "host/com_holders.h"
-#include "host/sensor_ids.h"
+#include "com/com_holders.h"
+#include "com/com_object.h"
+#include "com/identifiers.h"
 #include "support/journal.h"
 #include "vsn/platform.h"
-#include "vsn/service_ids.h"
 
 namespace vsn::testing {
 
@@ -115,32 +115,11 @@ class FakeSensorService;
 
 // A counted COM object that never deletes itself: the service owns it.
 template <typename Interface>
-class FakeObject : public Interface {
+class FakeObject : public ComBase<Interface> {
 public:
-    FakeObject(FakeSensorService& service, std::string name, const IID& iid)
-        : service_(service), name_(std::move(name)), iid_(iid) {}
-    virtual ~FakeObject() = default;
-
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** place) override {
-        if (place == nullptr) return E_POINTER;
-        if (iid == IID_IUnknownInterface || iid == iid_) {
-            AddRef();
-            *place = static_cast<Interface*>(this);
-            return S_OK;
-        }
-        *place = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG STDMETHODCALLTYPE AddRef() override { return static_cast<ULONG>(++refs_); }
-    ULONG STDMETHODCALLTYPE Release() override {
-        const long remaining = --refs_;
-        if (remaining < 0) overReleased_ = true;
-        if (remaining == 0) OnFinalRelease();
-        return static_cast<ULONG>(remaining < 0 ? 0 : remaining);
-    }
+    FakeObject(FakeSensorService& service, std::string name) : service_(service), name_(std::move(name)) {}
 
     const std::string& name() const { return name_; }
-    long refs() const { return refs_; }
     bool overReleased() const { return overReleased_; }
 
 protected:
@@ -151,9 +130,10 @@ protected:
     FakeSensorService& service_;
 
 private:
+    void LastReleased() override { OnFinalRelease(); }
+    void OverReleased() override { overReleased_ = true; }
+
     std::string name_;
-    IID iid_;
-    std::atomic<long> refs_{0};
     std::atomic<bool> overReleased_{false};
 };
 

@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "standin/testing.h"
 #include "vsn/platform.h"
 
 namespace {

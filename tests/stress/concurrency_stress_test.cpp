@@ -269,7 +269,7 @@ void Deliver(FakeSensor& sensor, FakeDataReport& report, const std::atomic<bool>
         if (round % kReportsPerNotification != 0) continue;
         switch (round / kReportsPerNotification % 3) {
             case 0: Tally(made, kStateChange, [&] { return sensor.DeliverStateChanged(SENSOR_STATE_READY); }); break;
-            case 1: Tally(made, kEvent, [&] { return sensor.DeliverEvent(SENSOR_EVENT_DATA_UPDATED); }); break;
+            case 1: Tally(made, kEvent, [&] { return sensor.DeliverEvent(VSN_SENSOR_EVENT_DATA_UPDATED); }); break;
             default: Tally(made, kLeave, [&] { return sensor.DeliverLeave(); }); break;
         }
     }

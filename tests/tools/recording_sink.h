@@ -9,7 +9,7 @@
 #include <mutex>
 #include <vector>
 
-#include "host/sensor_ids.h"
+#include "com/identifiers.h"
 #include "simulator/gravity_signal.h"
 #include "vsn/platform.h"
 
@@ -27,7 +27,7 @@ public:
 
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** place) override {
         if (place == nullptr) return E_POINTER;
-        if (iid == IID_IUnknownInterface || iid == IID_ISensorEvents) {
+        if (iid == __uuidof(IUnknown) || iid == __uuidof(ISensorEvents)) {
             AddRef();
             *place = static_cast<ISensorEvents*>(this);
             return S_OK;
@@ -44,9 +44,9 @@ public:
 
     HRESULT STDMETHODCALLTYPE OnDataUpdated(ISensor* sensor, ISensorDataReport* report) override {
         Delivery delivery{Clock::now(), {}, sensor != nullptr};
-        delivery.g.x = Read(report, SENSOR_DATA_TYPE_ACCELERATION_X_G);
-        delivery.g.y = Read(report, SENSOR_DATA_TYPE_ACCELERATION_Y_G);
-        delivery.g.z = Read(report, SENSOR_DATA_TYPE_ACCELERATION_Z_G);
+        delivery.g.x = Read(report, VSN_SENSOR_DATA_TYPE_ACCELERATION_X_G);
+        delivery.g.y = Read(report, VSN_SENSOR_DATA_TYPE_ACCELERATION_Y_G);
+        delivery.g.z = Read(report, VSN_SENSOR_DATA_TYPE_ACCELERATION_Z_G);
         {
             std::lock_guard lock(mutex_);
             deliveries_.push_back(delivery);

@@ -7,8 +7,8 @@
 #include <string>
 #include <thread>
 
-#include "host/com_holders.h"
-#include "host/sensor_ids.h"
+#include "com/com_holders.h"
+#include "com/identifiers.h"
 #include "simulator/simulated_sensor_service.h"
 #include "simulator/simulator_ids.h"
 #include "tools/recording_sink.h"
@@ -44,19 +44,19 @@ protected:
     }
 
     template <typename Interface>
-    ComPtr<Interface> Create(const CLSID& clsid, const IID& iid, HRESULT expected = S_OK) {
+    ComPtr<Interface> Create(const CLSID& clsid, HRESULT expected = S_OK) {
         ComPtr<Interface> object;
-        EXPECT_EQ(CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, iid, object.PutVoid()), expected);
+        EXPECT_EQ(CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(object.Put())), expected);
         return object;
     }
 
     // The accelerometer as the library finds it: manager, sensors by type, the first one.
     ComPtr<ISensor> Accelerometer() {
-        ComPtr<ISensorManager> manager = Create<ISensorManager>(CLSID_SensorManager, IID_ISensorManager);
+        ComPtr<ISensorManager> manager = Create<ISensorManager>(VSN_CLSID_SensorManager);
         ComPtr<ISensorCollection> sensors;
         ComPtr<ISensor> sensor;
         if (!manager) return sensor;
-        EXPECT_EQ(manager->GetSensorsByType(SENSOR_TYPE_ACCELEROMETER_3D, sensors.Put()), S_OK);
+        EXPECT_EQ(manager->GetSensorsByType(VSN_SENSOR_TYPE_ACCELEROMETER_3D, sensors.Put()), S_OK);
         ULONG count = 0;
         EXPECT_EQ(sensors->GetCount(&count), S_OK);
         EXPECT_EQ(count, 1u);
@@ -66,15 +66,15 @@ protected:
 
     // SetSensorPeriod's way: a value set from CoCreateInstance, then SetProperties.
     HRESULT SetInterval(ISensor* sensor, ULONG interval) {
-        ComPtr<IPortableDeviceValues> values = Create<IPortableDeviceValues>(CLSID_PortableDeviceValues, IID_IPortableDeviceValues);
-        EXPECT_EQ(values->SetUnsignedIntegerValue(SENSOR_PROPERTY_CURRENT_REPORT_INTERVAL, interval), S_OK);
+        ComPtr<IPortableDeviceValues> values = Create<IPortableDeviceValues>(VSN_CLSID_PortableDeviceValues);
+        EXPECT_EQ(values->SetUnsignedIntegerValue(VSN_SENSOR_PROPERTY_CURRENT_REPORT_INTERVAL, interval), S_OK);
         ComPtr<IPortableDeviceValues> results;
         return sensor->SetProperties(values.get(), results.Put());
     }
 
     ULONG CurrentInterval(ISensor* sensor) {
         PropVariant value;
-        EXPECT_EQ(sensor->GetProperty(SENSOR_PROPERTY_CURRENT_REPORT_INTERVAL, value.Put()), S_OK);
+        EXPECT_EQ(sensor->GetProperty(VSN_SENSOR_PROPERTY_CURRENT_REPORT_INTERVAL, value.Put()), S_OK);
         EXPECT_EQ(value.get().vt, VT_UI4);
         return value.get().ulVal;
     }
@@ -84,17 +84,17 @@ protected:
 };
 
 TEST_F(SimulatedService, ItsClassObjectsAnswerTheLibrarysCreationsUntilShutdown) {
-    EXPECT_TRUE(Create<ISensorManager>(CLSID_SensorManager, IID_ISensorManager));
-    ComPtr<ISensorCollection> collection = Create<ISensorCollection>(CLSID_SensorCollection, IID_ISensorCollection);
+    EXPECT_TRUE(Create<ISensorManager>(VSN_CLSID_SensorManager));
+    ComPtr<ISensorCollection> collection = Create<ISensorCollection>(VSN_CLSID_SensorCollection);
     ASSERT_TRUE(collection);
     ULONG count = 99;
     EXPECT_EQ(collection->GetCount(&count), S_OK);
     EXPECT_EQ(count, 0u);  // a new collection is empty
-    EXPECT_TRUE(Create<IPortableDeviceValues>(CLSID_PortableDeviceValues, IID_IPortableDeviceValues));
+    EXPECT_TRUE(Create<IPortableDeviceValues>(VSN_CLSID_PortableDeviceValues));
     EXPECT_EQ(service_->Counts().Alive(sim::ObjectKind::ClassObject), 3);
 
     service_->Shutdown();
-    EXPECT_FALSE(Create<ISensorManager>(CLSID_SensorManager, IID_ISensorManager, REGDB_E_CLASSNOTREG));
+    EXPECT_FALSE(Create<ISensorManager>(VSN_CLSID_SensorManager, REGDB_E_CLASSNOTREG));
     EXPECT_EQ(service_->Counts().Alive(sim::ObjectKind::ClassObject), 0);
 }
 
@@ -105,11 +105,11 @@ TEST_F(SimulatedService, OffersOneReadyAccelerometerWithANameVendorModelAndA16ms
     ASSERT_EQ(sensor->GetFriendlyName(name.Put()), S_OK);
     EXPECT_EQ(Wide(name.get()), Wide(sim::AccelerometerProfile::kFriendlyName));
     PropVariant manufacturer, model, minimum;
-    ASSERT_EQ(sensor->GetProperty(SENSOR_PROPERTY_MANUFACTURER, manufacturer.Put()), S_OK);
+    ASSERT_EQ(sensor->GetProperty(VSN_SENSOR_PROPERTY_MANUFACTURER, manufacturer.Put()), S_OK);
     EXPECT_EQ(Wide(manufacturer.WideStringOrNull()), Wide(sim::AccelerometerProfile::kManufacturer));
-    ASSERT_EQ(sensor->GetProperty(SENSOR_PROPERTY_MODEL, model.Put()), S_OK);
+    ASSERT_EQ(sensor->GetProperty(VSN_SENSOR_PROPERTY_MODEL, model.Put()), S_OK);
     EXPECT_EQ(Wide(model.WideStringOrNull()), Wide(sim::AccelerometerProfile::kModel));
-    ASSERT_EQ(sensor->GetProperty(SENSOR_PROPERTY_MIN_REPORT_INTERVAL, minimum.Put()), S_OK);
+    ASSERT_EQ(sensor->GetProperty(VSN_SENSOR_PROPERTY_MIN_REPORT_INTERVAL, minimum.Put()), S_OK);
     EXPECT_EQ(minimum.get().vt, VT_UI4);
     EXPECT_EQ(minimum.get().ulVal, 16u);
     EXPECT_EQ(CurrentInterval(sensor.get()), 16u);
@@ -118,20 +118,20 @@ TEST_F(SimulatedService, OffersOneReadyAccelerometerWithANameVendorModelAndA16ms
     EXPECT_EQ(state, SENSOR_STATE_READY);
     SENSOR_TYPE_ID type{};
     EXPECT_EQ(sensor->GetType(&type), S_OK);
-    EXPECT_TRUE(type == SENSOR_TYPE_ACCELEROMETER_3D);
+    EXPECT_TRUE(type == VSN_SENSOR_TYPE_ACCELEROMETER_3D);
     PropVariant unknown;
-    EXPECT_EQ(sensor->GetProperty({kSensorPropertyFormat, 99}, unknown.Put()), sim::kNotFound);
+    EXPECT_EQ(sensor->GetProperty({VSN_SENSOR_PROPERTY_FMTID, 99}, unknown.Put()), sim::kNotFound);
     EXPECT_EQ(unknown.get().vt, VT_EMPTY);
 }
 
 TEST_F(SimulatedService, AnotherSensorTypeIsNotFoundAndTheAccelerometerIsFoundByItsId) {
-    ComPtr<ISensorManager> manager = Create<ISensorManager>(CLSID_SensorManager, IID_ISensorManager);
+    ComPtr<ISensorManager> manager = Create<ISensorManager>(VSN_CLSID_SensorManager);
     ComPtr<ISensorCollection> none;
     const GUID gyrometer = {0x09485F5A, 0x759E, 0x42C2, {0xBD, 0x4B, 0xA3, 0x49, 0xB7, 0x5C, 0x86, 0x43}};
     EXPECT_EQ(manager->GetSensorsByType(gyrometer, none.Put()), sim::kNotFound);
     EXPECT_FALSE(none);
     ComPtr<ISensorCollection> motion;
-    EXPECT_EQ(manager->GetSensorsByCategory(sim::kSensorCategoryMotion, motion.Put()), S_OK);
+    EXPECT_EQ(manager->GetSensorsByCategory(VSN_SENSOR_CATEGORY_MOTION, motion.Put()), S_OK);
     ComPtr<ISensor> byId;
     EXPECT_EQ(manager->GetSensorByID(sim::kSimulatedAccelerometerId, byId.Put()), S_OK);
     EXPECT_EQ(byId.get(), &service_->accelerometer());
@@ -208,15 +208,15 @@ TEST_F(SimulatedService, AnIntervalBelowTheMinimumAppliesTheMinimumAndOtherKeysA
         EXPECT_EQ(CurrentInterval(sensor.get()), row.applied) << row.requested;
     }
 
-    ComPtr<IPortableDeviceValues> values = Create<IPortableDeviceValues>(CLSID_PortableDeviceValues, IID_IPortableDeviceValues);
-    values->SetUnsignedIntegerValue(SENSOR_PROPERTY_CURRENT_REPORT_INTERVAL, 30);
-    values->SetUnsignedIntegerValue(SENSOR_PROPERTY_MIN_REPORT_INTERVAL, 1);  // read-only
+    ComPtr<IPortableDeviceValues> values = Create<IPortableDeviceValues>(VSN_CLSID_PortableDeviceValues);
+    values->SetUnsignedIntegerValue(VSN_SENSOR_PROPERTY_CURRENT_REPORT_INTERVAL, 30);
+    values->SetUnsignedIntegerValue(VSN_SENSOR_PROPERTY_MIN_REPORT_INTERVAL, 1);  // read-only
     ComPtr<IPortableDeviceValues> results;
     EXPECT_EQ(sensor->SetProperties(values.get(), results.Put()), S_FALSE);
     ASSERT_TRUE(results);
     HRESULT applied = E_FAIL, refused = S_OK;
-    EXPECT_EQ(results->GetErrorValue(SENSOR_PROPERTY_CURRENT_REPORT_INTERVAL, &applied), S_OK);
-    EXPECT_EQ(results->GetErrorValue(SENSOR_PROPERTY_MIN_REPORT_INTERVAL, &refused), S_OK);
+    EXPECT_EQ(results->GetErrorValue(VSN_SENSOR_PROPERTY_CURRENT_REPORT_INTERVAL, &applied), S_OK);
+    EXPECT_EQ(results->GetErrorValue(VSN_SENSOR_PROPERTY_MIN_REPORT_INTERVAL, &refused), S_OK);
     EXPECT_EQ(applied, S_OK);
     EXPECT_EQ(refused, sim::kNotSupported);
     EXPECT_EQ(CurrentInterval(sensor.get()), 30u);
@@ -259,7 +259,7 @@ TEST_F(SimulatedService, CountsBalanceOnceItsClientsLetGo) {
         EXPECT_EQ(SetInterval(sensor.get(), 20), S_OK);
         ComPtr<ISensorDataReport> report;
         EXPECT_EQ(sensor->GetData(report.Put()), S_OK);
-        ComPtr<ISensorCollection> permissions = Create<ISensorCollection>(CLSID_SensorCollection, IID_ISensorCollection);
+        ComPtr<ISensorCollection> permissions = Create<ISensorCollection>(VSN_CLSID_SensorCollection);
         EXPECT_EQ(permissions->Add(sensor.get()), S_OK);
         ASSERT_EQ(sensor->SetEventSink(&sink), S_OK);
         ASSERT_TRUE(sink.WaitFor(3, 5s));
@@ -287,20 +287,21 @@ TEST_F(SimulatedService, ItsObjectsFollowComsRules) {
     ComPtr<ISensor> sensor = Accelerometer();
     ComPtr<IUnknown> asUnknown;
     ComPtr<ISensor> again;
-    EXPECT_EQ(sensor->QueryInterface(IID_IUnknownInterface, asUnknown.PutVoid()), S_OK);
-    EXPECT_EQ(sensor->QueryInterface(IID_ISensorInterface, again.PutVoid()), S_OK);
+    EXPECT_EQ(sensor->QueryInterface(IID_PPV_ARGS(asUnknown.Put())), S_OK);
+    EXPECT_EQ(sensor->QueryInterface(IID_PPV_ARGS(again.Put())), S_OK);
     EXPECT_EQ(static_cast<void*>(asUnknown.get()), static_cast<void*>(again.get()));
     void* other = reinterpret_cast<void*>(1);
-    EXPECT_EQ(sensor->QueryInterface(IID_ISensorEvents, &other), E_NOINTERFACE);
+    EXPECT_EQ(sensor->QueryInterface(__uuidof(ISensorEvents), &other), E_NOINTERFACE);
     EXPECT_EQ(other, nullptr);
-    EXPECT_EQ(sensor->QueryInterface(IID_IUnknownInterface, nullptr), E_POINTER);
+    EXPECT_EQ(sensor->QueryInterface(__uuidof(IUnknown), nullptr), E_POINTER);
 
     // A class object refuses aggregation and an interface its objects lack, and keeps nothing.
     const long managers = service_->Counts().Alive(sim::ObjectKind::Manager);
     ComPtr<ISensorManager> manager;
-    EXPECT_EQ(CoCreateInstance(CLSID_SensorManager, sensor.get(), CLSCTX_INPROC_SERVER, IID_ISensorManager, manager.PutVoid()),
+    EXPECT_EQ(CoCreateInstance(VSN_CLSID_SensorManager, sensor.get(), CLSCTX_INPROC_SERVER, IID_PPV_ARGS(manager.Put())),
               CLASS_E_NOAGGREGATION);
-    EXPECT_EQ(CoCreateInstance(CLSID_SensorManager, nullptr, CLSCTX_INPROC_SERVER, IID_ISensorEvents, manager.PutVoid()),
+    EXPECT_EQ(CoCreateInstance(VSN_CLSID_SensorManager, nullptr, CLSCTX_INPROC_SERVER, __uuidof(ISensorEvents),
+                               reinterpret_cast<void**>(manager.Put())),
               E_NOINTERFACE);
     EXPECT_FALSE(manager);
     EXPECT_EQ(service_->Counts().Alive(sim::ObjectKind::Manager), managers);
@@ -312,7 +313,7 @@ TEST_F(SimulatedService, ADataReportCarriesGravityAndATimestamp) {
     ASSERT_EQ(sensor->GetData(report.Put()), S_OK);
     double squares = 0.0;
     for (const PROPERTYKEY& key :
-         {SENSOR_DATA_TYPE_ACCELERATION_X_G, SENSOR_DATA_TYPE_ACCELERATION_Y_G, SENSOR_DATA_TYPE_ACCELERATION_Z_G}) {
+         {VSN_SENSOR_DATA_TYPE_ACCELERATION_X_G, VSN_SENSOR_DATA_TYPE_ACCELERATION_Y_G, VSN_SENSOR_DATA_TYPE_ACCELERATION_Z_G}) {
         PropVariant value;
         ASSERT_EQ(report->GetSensorValue(key, value.Put()), S_OK);
         ASSERT_EQ(value.get().vt, VT_R8);
@@ -320,7 +321,7 @@ TEST_F(SimulatedService, ADataReportCarriesGravityAndATimestamp) {
     }
     EXPECT_NEAR(squares, 1.0, 0.1);
     PropVariant unknown;
-    EXPECT_EQ(report->GetSensorValue(SENSOR_PROPERTY_MODEL, unknown.Put()), sim::kNotFound);
+    EXPECT_EQ(report->GetSensorValue(VSN_SENSOR_PROPERTY_MODEL, unknown.Put()), sim::kNotFound);
     SYSTEMTIME stamp{};
     EXPECT_EQ(report->GetTimestamp(&stamp), S_OK);
     EXPECT_GE(stamp.wYear, 2024);
@@ -330,16 +331,16 @@ TEST_F(SimulatedService, ADataReportCarriesGravityAndATimestamp) {
 
 TEST_F(SimulatedService, KeepsTheEventInterestItWasGiven) {
     ComPtr<ISensor> sensor = Accelerometer();
-    GUID interest[] = {SENSOR_EVENT_DATA_UPDATED};
+    GUID interest[] = {VSN_SENSOR_EVENT_DATA_UPDATED};
     EXPECT_EQ(sensor->SetEventInterest(interest, 1), S_OK);
     GUID* values = nullptr;
     ULONG count = 0;
     ASSERT_EQ(sensor->GetEventInterest(&values, &count), S_OK);
     ASSERT_EQ(count, 1u);
-    EXPECT_TRUE(values[0] == SENSOR_EVENT_DATA_UPDATED);
+    EXPECT_TRUE(values[0] == VSN_SENSOR_EVENT_DATA_UPDATED);
     CoTaskMemFree(values);
     VARIANT_BOOL supported = VARIANT_FALSE;
-    EXPECT_EQ(sensor->SupportsEvent(SENSOR_EVENT_DATA_UPDATED, &supported), S_OK);
+    EXPECT_EQ(sensor->SupportsEvent(VSN_SENSOR_EVENT_DATA_UPDATED, &supported), S_OK);
     EXPECT_EQ(supported, VARIANT_TRUE);
 }
 

@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "host/com_holders.h"
-#include "host/sensor_ids.h"
+#include "com/com_holders.h"
+#include "com/identifiers.h"
 #include "simulator/simulated_values.h"
 #include "simulator/simulator_ids.h"
 
@@ -18,8 +18,8 @@ protected:
     ComPtr<sim::SimulatedValues> values_ = sim::MakeComObject<sim::SimulatedValues>(census_);
 };
 
-const PROPERTYKEY kInterval = SENSOR_PROPERTY_CURRENT_REPORT_INTERVAL;
-const PROPERTYKEY kModel = SENSOR_PROPERTY_MODEL;
+const PROPERTYKEY kInterval = VSN_SENSOR_PROPERTY_CURRENT_REPORT_INTERVAL;
+const PROPERTYKEY kModel = VSN_SENSOR_PROPERTY_MODEL;
 
 TEST_F(SimulatedValueSet, KeepsEachKeyOnceInTheOrderFirstSet) {
     EXPECT_EQ(values_->SetUnsignedIntegerValue(kInterval, 16), S_OK);
@@ -55,16 +55,16 @@ TEST_F(SimulatedValueSet, HandsOutCopiesAndChecksTypes) {
 }
 
 TEST_F(SimulatedValueSet, RoundTripsEveryScalarKind) {
-    const PROPERTYKEY a{kSensorPropertyFormat, 100}, b{kSensorPropertyFormat, 101}, c{kSensorPropertyFormat, 102},
-        d{kSensorPropertyFormat, 103}, e{kSensorPropertyFormat, 104}, f{kSensorPropertyFormat, 105},
-        g{kSensorPropertyFormat, 106}, h{kSensorPropertyFormat, 107};
+    const PROPERTYKEY a{VSN_SENSOR_PROPERTY_FMTID, 100}, b{VSN_SENSOR_PROPERTY_FMTID, 101}, c{VSN_SENSOR_PROPERTY_FMTID, 102},
+        d{VSN_SENSOR_PROPERTY_FMTID, 103}, e{VSN_SENSOR_PROPERTY_FMTID, 104}, f{VSN_SENSOR_PROPERTY_FMTID, 105},
+        g{VSN_SENSOR_PROPERTY_FMTID, 106}, h{VSN_SENSOR_PROPERTY_FMTID, 107};
     EXPECT_EQ(values_->SetSignedIntegerValue(a, -7), S_OK);
     EXPECT_EQ(values_->SetUnsignedLargeIntegerValue(b, 0x123456789ull), S_OK);
     EXPECT_EQ(values_->SetSignedLargeIntegerValue(c, -0x123456789ll), S_OK);
     EXPECT_EQ(values_->SetFloatValue(d, 1.5f), S_OK);
     EXPECT_EQ(values_->SetErrorValue(e, E_ACCESSDENIED), S_OK);
     EXPECT_EQ(values_->SetBoolValue(f, TRUE), S_OK);
-    EXPECT_EQ(values_->SetGuidValue(g, SENSOR_TYPE_ACCELEROMETER_3D), S_OK);
+    EXPECT_EQ(values_->SetGuidValue(g, VSN_SENSOR_TYPE_ACCELEROMETER_3D), S_OK);
     EXPECT_EQ(values_->SetUnsignedIntegerValue(h, 4294967295u), S_OK);
     LONG i4 = 0;
     ULONGLONG u8 = 0;
@@ -88,7 +88,7 @@ TEST_F(SimulatedValueSet, RoundTripsEveryScalarKind) {
     EXPECT_EQ(r4, 1.5f);
     EXPECT_EQ(error, E_ACCESSDENIED);
     EXPECT_TRUE(flag);
-    EXPECT_TRUE(guid == SENSOR_TYPE_ACCELEROMETER_3D);
+    EXPECT_TRUE(guid == VSN_SENSOR_TYPE_ACCELEROMETER_3D);
     EXPECT_EQ(u4, 4294967295u);
 }
 

@@ -5,16 +5,19 @@
 
 #include <atomic>
 #include <cmath>
+#include <ostream>
+#include <string>
 #include <thread>
 #include <vector>
 
+#include "com/identifiers.h"
 #include "fakes/host_fixture.h"
 #include "host/host_operations.h"
 #include "host/host_state.h"
 #include "host/sensor_event_handler.h"
-#include "host/sensor_ids.h"
 #include "log/log_line.h"
 #include "support/journal.h"
+#include "support/table_rows.h"
 
 namespace vsn {
 namespace {
@@ -47,7 +50,7 @@ protected:
         ASSERT_EQ(SensorEventHandler::Create(&created), S_OK);
         ComPtr<SensorEventHandler> handler(created);
         handler->SetRecord(&record);
-        ASSERT_EQ(handler->QueryInterface(IID_ISensorEvents, record.sink.PutVoid()), S_OK);
+        ASSERT_EQ(handler->QueryInterface(IID_PPV_ARGS(record.sink.Put())), S_OK);
         record.delivery.Open();  // as an enable leaves it
     }
 
@@ -66,15 +69,15 @@ TEST_F(EventSinkTest, CountsReferencesAndHoldsOneServerReferenceWhileAlive) {
     EXPECT_EQ(handler->AddRef(), 1u);  // created with count 0
     void* unknown = nullptr;
     void* events = nullptr;
-    EXPECT_EQ(handler->QueryInterface(IID_IUnknownInterface, &unknown), S_OK);
-    EXPECT_EQ(handler->QueryInterface(IID_ISensorEvents, &events), S_OK);
+    EXPECT_EQ(handler->QueryInterface(__uuidof(IUnknown), &unknown), S_OK);
+    EXPECT_EQ(handler->QueryInterface(__uuidof(ISensorEvents), &events), S_OK);
     EXPECT_EQ(unknown, events);
     EXPECT_EQ(unknown, static_cast<ISensorEvents*>(handler));
 
     void* other = &other;
-    EXPECT_EQ(handler->QueryInterface(IID_ISensorManager, &other), E_NOINTERFACE);
+    EXPECT_EQ(handler->QueryInterface(__uuidof(ISensorManager), &other), E_NOINTERFACE);
     EXPECT_EQ(other, nullptr);
-    EXPECT_EQ(handler->QueryInterface(IID_ISensorEvents, nullptr), E_POINTER);
+    EXPECT_EQ(handler->QueryInterface(__uuidof(ISensorEvents), nullptr), E_POINTER);
 
     EXPECT_EQ(handler->Release(), 2u);  // E_NOINTERFACE and E_POINTER took nothing
     EXPECT_EQ(handler->Release(), 1u);
@@ -83,27 +86,36 @@ TEST_F(EventSinkTest, CountsReferencesAndHoldsOneServerReferenceWhileAlive) {
     EXPECT_EQ(ServerCount(), serverBefore);
 }
 
-TEST_F(EventSinkTest, OrientationTurnsXAndYAroundForOneAndTwo) {
+struct OrientationCase {
+    std::string name;
+    std::uint32_t orientation;
+    Sample expected;
+};
+
+void PrintTo(const OrientationCase& c, std::ostream* out) { *out << c.name; }
+
+const std::vector<OrientationCase> kOrientationCases = {
+    {"0", 0, {0.5f, -0.25f, 1.0f}}, {"1", 1, {-0.5f, 0.25f, 1.0f}}, {"2", 2, {-0.5f, 0.25f, 1.0f}},
+    {"3", 3, {0.5f, -0.25f, 1.0f}}, {"9", 9, {0.5f, -0.25f, 1.0f}},
+};
+
+class EventSinkOrientation : public EventSinkTest, public ::testing::WithParamInterface<OrientationCase> {};
+
+TEST_P(EventSinkOrientation, TurnsXAndYAroundForOneAndTwo) {
+    const OrientationCase& c = GetParam();
     MakeSink(1);
-    const struct {
-        std::uint32_t orientation;
-        Sample expected;
-    } cases[] = {
-        {0, {0.5f, -0.25f, 1.0f}}, {1, {-0.5f, 0.25f, 1.0f}}, {2, {-0.5f, 0.25f, 1.0f}},
-        {3, {0.5f, -0.25f, 1.0f}}, {9, {0.5f, -0.25f, 1.0f}},
-    };
     FakeDataReport& report = service().MakeReport(0.5, -0.25, 1.0);
-    for (const auto& c : cases) {
-        HostSetOrientation(c.orientation);
-        g_samples.clear();
-        EXPECT_EQ(sink().OnDataUpdated(nullptr, &report), S_OK);
-        ASSERT_EQ(g_samples.size(), 1u) << c.orientation;
-        EXPECT_EQ(g_samples[0].x, c.expected.x) << c.orientation;
-        EXPECT_EQ(g_samples[0].y, c.expected.y) << c.orientation;
-        EXPECT_EQ(g_samples[0].z, c.expected.z) << c.orientation;
-    }
+    HostSetOrientation(c.orientation);
+    EXPECT_EQ(sink().OnDataUpdated(nullptr, &report), S_OK);
+    ASSERT_EQ(g_samples.size(), 1u);
+    EXPECT_EQ(g_samples[0].x, c.expected.x);
+    EXPECT_EQ(g_samples[0].y, c.expected.y);
+    EXPECT_EQ(g_samples[0].z, c.expected.z);
     EXPECT_THAT(TheJournal().Lines(), IsEmpty());
 }
+
+INSTANTIATE_TEST_SUITE_P(Orientations, EventSinkOrientation, ::testing::ValuesIn(kOrientationCases),
+                         testing::TestName<OrientationCase>);
 
 TEST_F(EventSinkTest, ZeroTurnedAroundIsNegativeZero) {
     MakeSink(1);
@@ -128,28 +140,35 @@ TEST_F(EventSinkTest, DoublesArriveRoundedToTheNearestFloat) {
     EXPECT_EQ(g_samples[0].z, 1.0f + std::ldexp(1.0f, -23));
 }
 
-TEST_F(EventSinkTest, AFailedReadCostsOneLineAndTheSample) {
+struct FailedReadCase {
+    std::string name;  // the axis
+    std::vector<std::string> calls;
+};
+
+void PrintTo(const FailedReadCase& c, std::ostream* out) { *out << c.name; }
+
+const std::vector<FailedReadCase> kFailedReadCases = {
+    {"X", {"report1.GetSensorValue(X)"}},
+    {"Y", {"report1.GetSensorValue(X)", "report1.GetSensorValue(Y)"}},
+    {"Z", {"report1.GetSensorValue(X)", "report1.GetSensorValue(Y)", "report1.GetSensorValue(Z)"}},
+};
+
+class EventSinkFailedRead : public EventSinkTest, public ::testing::WithParamInterface<FailedReadCase> {};
+
+TEST_P(EventSinkFailedRead, CostsOneLineAndTheSample) {
+    const FailedReadCase& c = GetParam();
     MakeSink(1);
-    const struct {
-        const char* axis;
-        std::vector<std::string> calls;
-    } cases[] = {
-        {"X", {"report1.GetSensorValue(X)"}},
-        {"Y", {"report1.GetSensorValue(X)", "report1.GetSensorValue(Y)"}},
-        {"Z", {"report1.GetSensorValue(X)", "report1.GetSensorValue(Y)", "report1.GetSensorValue(Z)"}},
-    };
     FakeDataReport& report = service().MakeReport(0.5, 0.5, 0.5);
-    for (const auto& c : cases) {
-        TheJournal().Clear();
-        service().script().Reset();
-        service().script().Fail(std::string("report1.GetSensorValue(") + c.axis + ")", E_UNEXPECTED);
-        EXPECT_EQ(sink().OnDataUpdated(nullptr, &report), S_OK);
-        EXPECT_EQ(TheJournal().Calls(), c.calls) << c.axis;
-        EXPECT_THAT(TheJournal().Lines(),
-                    ElementsAre(std::string("Cannot get accelerometer ") + c.axis + " value: " + Text(E_UNEXPECTED)));
-    }
+    service().script().Fail("report1.GetSensorValue(" + c.name + ")", E_UNEXPECTED);
+    EXPECT_EQ(sink().OnDataUpdated(nullptr, &report), S_OK);
+    EXPECT_EQ(TheJournal().Calls(), c.calls);
+    EXPECT_THAT(TheJournal().Lines(),
+                ElementsAre("Cannot get accelerometer " + c.name + " value: " + Text(E_UNEXPECTED)));
     EXPECT_THAT(g_samples, IsEmpty());
 }
+
+INSTANTIATE_TEST_SUITE_P(Axes, EventSinkFailedRead, ::testing::ValuesIn(kFailedReadCases),
+                         testing::TestName<FailedReadCase>);
 
 TEST_F(EventSinkTest, AReadAnsweringSFalseStillCounts) {
     MakeSink(1);
@@ -180,8 +199,8 @@ TEST_F(EventSinkTest, OtherNotificationsAreOnlyLogged) {
     testing::FakeSensor& sensor = service().AddSensor();
     ISensor* sensorPointer = &sensor;
     EXPECT_EQ(sink().OnStateChanged(sensorPointer, SENSOR_STATE_ACCESS_DENIED), S_OK);
-    EXPECT_EQ(sink().OnEvent(sensorPointer, SENSOR_EVENT_DATA_UPDATED, nullptr), S_OK);
-    EXPECT_EQ(sink().OnLeave(SENSOR_TYPE_ACCELEROMETER_3D), S_OK);
+    EXPECT_EQ(sink().OnEvent(sensorPointer, VSN_SENSOR_EVENT_DATA_UPDATED, nullptr), S_OK);
+    EXPECT_EQ(sink().OnLeave(VSN_SENSOR_TYPE_ACCELEROMETER_3D), S_OK);
 
     char pointer[17];
     log_format::FormatText(pointer, sizeof pointer, "%p", sensorPointer);
@@ -231,7 +250,7 @@ TEST_F(EventSinkTest, ConcurrentDeliveriesEachMakeOneSample) {
         platform.emplace_back([&, t] {
             for (int i = 0; i < kReportsPerThread; ++i) {
                 sink().OnDataUpdated(nullptr, reports[t]);
-                if (i % 100 == 0) sink().OnLeave(SENSOR_TYPE_ACCELEROMETER_3D);
+                if (i % 100 == 0) sink().OnLeave(VSN_SENSOR_TYPE_ACCELEROMETER_3D);
             }
         });
     }

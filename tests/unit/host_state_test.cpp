@@ -2,12 +2,24 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <ostream>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "fakes/host_fixture.h"
 #include "host/host_operations.h"
 #include "host/host_state.h"
 #include "support/journal.h"
+#include "support/table_rows.h"
+
+#ifndef _WIN32
+#include "standin/testing.h"
+#endif
+
+#ifndef _WIN32
+#include "standin/testing.h"
+#endif
 
 namespace vsn {
 namespace {
@@ -16,18 +28,34 @@ using ::testing::ElementsAre;
 using testing::HostTest;
 using testing::TheJournal;
 
-TEST(HostSetOrientation, StoresZeroToThreeAndZeroForAnythingElse) {
-    const struct {
-        std::uint32_t given;
-        std::uint32_t stored;
-    } cases[] = {{0, 0}, {1, 1}, {2, 2}, {3, 3}, {4, 0}, {0x80000000u, 0}, {4294967295u, 0}};
-    for (const auto& c : cases) {
-        HostSetOrientation(3);
-        HostSetOrientation(c.given);
-        EXPECT_EQ(DisplayOrientation.load(), c.stored) << c.given;
-    }
-    HostSetOrientation(0);
+struct OrientationCase {
+    std::string name;
+    std::uint32_t given;
+    std::uint32_t stored;
+};
+
+void PrintTo(const OrientationCase& c, std::ostream* out) { *out << c.name; }
+
+const std::vector<OrientationCase> kOrientationCases = {
+    {"0", 0, 0}, {"1", 1, 1}, {"2", 2, 2}, {"3", 3, 3}, {"4", 4, 0}, {"0x80000000", 0x80000000u, 0},
+    {"4294967295", 4294967295u, 0},
+};
+
+class HostSetOrientationCase : public ::testing::TestWithParam<OrientationCase> {
+protected:
+    void TearDown() override { HostSetOrientation(0); }
+};
+
+// Set to 3 first, so that a value ignored rather than stored shows.
+TEST_P(HostSetOrientationCase, StoresZeroToThreeAndZeroForAnythingElse) {
+    const OrientationCase& c = GetParam();
+    HostSetOrientation(3);
+    HostSetOrientation(c.given);
+    EXPECT_EQ(DisplayOrientation.load(), c.stored);
 }
+
+INSTANTIATE_TEST_SUITE_P(HostSetOrientation, HostSetOrientationCase, ::testing::ValuesIn(kOrientationCases),
+                         testing::TestName<OrientationCase>);
 
 using HostInitTest = HostTest;
 

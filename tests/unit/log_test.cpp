@@ -4,12 +4,16 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstring>
 #include <functional>
+#include <ostream>
 #include <string>
+#include <vector>
 
 #include "log/log_line.h"
 #include "log/status_text.h"
 #include "support/journal.h"
+#include "support/table_rows.h"
 
 #ifndef _WIN32
 #include "standin/testing.h"
@@ -24,40 +28,102 @@ using ::testing::IsEmpty;
 using testing::TheJournal;
 
 struct FormatCase {
-    const char* name;
+    std::string name;
     std::function<std::size_t(char*, std::size_t)> format;
     std::string expected;
 };
 
+void PrintTo(const FormatCase& c, std::ostream* out) { *out << c.name; }
+
 const WCHAR kAccented[] = {0x00E9, u'x', 0x00FF, 0};
 const WCHAR kBeyondLatin1[] = {u'a', 0x0100, 0x20AC, u'b', 0};
 
-TEST(LogFormat, ConversionsFollowTheLogRules) {
-    const FormatCase cases[] = {
-        {"narrow", [](char* b, std::size_t n) { return FormatText(b, n, "[%s]", "abc"); }, "[abc]"},
-        {"narrow null", [](char* b, std::size_t n) { return FormatText(b, n, "%s", static_cast<const char*>(nullptr)); }, "(null)"},
-        {"wide latin-1", [](char* b, std::size_t n) { return FormatText(b, n, "'%S'", kAccented); }, "'\xE9x\xFF'"},
-        {"wide beyond latin-1", [](char* b, std::size_t n) { return FormatText(b, n, "%S", kBeyondLatin1); }, "a??b"},
-        {"wide null", [](char* b, std::size_t n) { return FormatText(b, n, "%S", static_cast<const WCHAR*>(nullptr)); }, "(null)"},
-        {"unsigned max as -1", [](char* b, std::size_t n) { return FormatText(b, n, "%d", 4294967295u); }, "-1"},
-        {"int min", [](char* b, std::size_t n) { return FormatText(b, n, "%d", INT32_MIN); }, "-2147483648"},
-        {"zero", [](char* b, std::size_t n) { return FormatText(b, n, "%d", 0); }, "0"},
-        {"type code 0x80000000", [](char* b, std::size_t n) { return FormatText(b, n, "%d", 0x80000000u); }, "-2147483648"},
-        {"pointer", [](char* b, std::size_t n) { return FormatText(b, n, "%p", reinterpret_cast<const void*>(0xABCDEF12345ull)); }, "00000ABCDEF12345"},
-        {"null pointer", [](char* b, std::size_t n) { return FormatText(b, n, "%p", static_cast<const void*>(nullptr)); }, "0000000000000000"},
-        {"hex", [](char* b, std::size_t n) { return FormatText(b, n, "0x%0lX", 0x8004FFFFu); }, "0x8004FFFF"},
-        {"hex without leading zeros", [](char* b, std::size_t n) { return FormatText(b, n, "%0lX", 0xAu); }, "A"},
-        {"hex zero", [](char* b, std::size_t n) { return FormatText(b, n, "%0lX", 0u); }, "0"},
-        {"entry trace", [](char* b, std::size_t n) { return FormatText(b, n, "%s(%d, %d)", "HostEnableSensor", 1, 0); }, "HostEnableSensor(1, 0)"},
-        {"no conversion", [](char* b, std::size_t n) { return FormatText(b, n, "No suitable sensor found"); }, "No suitable sensor found"},
-    };
-    for (const FormatCase& c : cases) {
-        char buffer[kLineBufferSize];
-        const std::size_t length = c.format(buffer, sizeof buffer);
-        EXPECT_EQ(std::string(buffer), c.expected) << c.name;
-        EXPECT_EQ(length, c.expected.size()) << c.name;
-    }
+const std::vector<FormatCase> kConversions = {
+    {"narrow", [](char* b, std::size_t n) { return FormatText(b, n, "[%s]", "abc"); }, "[abc]"},
+    {"narrow null", [](char* b, std::size_t n) { return FormatText(b, n, "%s", static_cast<const char*>(nullptr)); }, "(null)"},
+    {"wide latin-1", [](char* b, std::size_t n) { return FormatText(b, n, "'%S'", kAccented); }, "'\xE9x\xFF'"},
+    {"wide beyond latin-1", [](char* b, std::size_t n) { return FormatText(b, n, "%S", kBeyondLatin1); }, "a??b"},
+    {"wide null", [](char* b, std::size_t n) { return FormatText(b, n, "%S", static_cast<const WCHAR*>(nullptr)); }, "(null)"},
+    {"unsigned max as -1", [](char* b, std::size_t n) { return FormatText(b, n, "%d", 4294967295u); }, "-1"},
+    {"int min", [](char* b, std::size_t n) { return FormatText(b, n, "%d", INT32_MIN); }, "-2147483648"},
+    {"zero", [](char* b, std::size_t n) { return FormatText(b, n, "%d", 0); }, "0"},
+    {"type code 0x80000000", [](char* b, std::size_t n) { return FormatText(b, n, "%d", 0x80000000u); }, "-2147483648"},
+    {"pointer", [](char* b, std::size_t n) { return FormatText(b, n, "%p", reinterpret_cast<const void*>(0xABCDEF12345ull)); }, "00000ABCDEF12345"},
+    {"null pointer", [](char* b, std::size_t n) { return FormatText(b, n, "%p", static_cast<const void*>(nullptr)); }, "0000000000000000"},
+    {"hex", [](char* b, std::size_t n) { return FormatText(b, n, "0x%0lX", 0x8004FFFFu); }, "0x8004FFFF"},
+    {"hex without leading zeros", [](char* b, std::size_t n) { return FormatText(b, n, "%0lX", 0xAu); }, "A"},
+    {"hex zero", [](char* b, std::size_t n) { return FormatText(b, n, "%0lX", 0u); }, "0"},
+    {"entry trace", [](char* b, std::size_t n) { return FormatText(b, n, "%s(%d, %d)", "HostEnableSensor", 1, 0); }, "HostEnableSensor(1, 0)"},
+    {"no conversion", [](char* b, std::size_t n) { return FormatText(b, n, "No suitable sensor found"); }, "No suitable sensor found"},
+};
+
+class LogFormatConversion : public ::testing::TestWithParam<FormatCase> {};
+
+TEST_P(LogFormatConversion, FollowsTheLogRules) {
+    const FormatCase& c = GetParam();
+    char buffer[kLineBufferSize];
+    const std::size_t length = c.format(buffer, sizeof buffer);
+    EXPECT_EQ(std::string(buffer), c.expected);
+    EXPECT_EQ(length, c.expected.size());
 }
+
+INSTANTIATE_TEST_SUITE_P(LogFormat, LogFormatConversion, ::testing::ValuesIn(kConversions),
+                         testing::TestName<FormatCase>);
+
+// A number cut at the buffer's capacity: the digits that fit, terminated, and not one byte past
+// the buffer (the bytes after it are a guard that must stay as it was).
+struct CutCase {
+    std::string name;
+    const char* format;
+    log_format::Arg arg;
+    std::string whole;
+    std::size_t capacity;
+};
+
+void PrintTo(const CutCase& c, std::ostream* out) { *out << c.name; }
+
+std::vector<CutCase> CutCases() {
+    const struct {
+        const char* name;
+        const char* format;
+        log_format::Arg arg;
+        std::string whole;
+    } numbers[] = {
+        {"decimal", "%d", {log_format::ArgKind::Int32, 0x80000000u, nullptr}, "-2147483648"},
+        {"positive decimal", "%d", {log_format::ArgKind::Int32, 2147483647u, nullptr}, "2147483647"},
+        {"hex", "%0lX", {log_format::ArgKind::Int32, 0x8004FFFFu, nullptr}, "8004FFFF"},
+        {"pointer", "%p", {log_format::ArgKind::Pointer, 0, reinterpret_cast<const void*>(0xABCDEF12345ull)},
+         "00000ABCDEF12345"},
+        {"decimal after text", "id %d", {log_format::ArgKind::Int32, 123456u, nullptr}, "id 123456"},
+    };
+    std::vector<CutCase> rows;
+    for (const auto& number : numbers)
+        for (std::size_t capacity = 0; capacity <= number.whole.size() + 1; ++capacity)
+            rows.push_back({std::string(number.name) + " in " + std::to_string(capacity), number.format, number.arg,
+                            number.whole, capacity});
+    return rows;
+}
+
+class LogFormatCut : public ::testing::TestWithParam<CutCase> {};
+
+TEST_P(LogFormatCut, WritesTheDigitsThatFitAndNothingPastTheBuffer) {
+    const CutCase& c = GetParam();
+    constexpr char kGuard = '#';
+    char buffer[32];
+    std::memset(buffer, kGuard, sizeof buffer);
+    const std::size_t length = log_format::FormatInto(buffer, c.capacity, c.format, &c.arg, 1);
+    if (c.capacity == 0) {
+        EXPECT_EQ(length, 0u);
+    } else {
+        const std::string fits = c.whole.substr(0, c.capacity - 1);
+        EXPECT_EQ(length, fits.size());
+        EXPECT_EQ(std::string(buffer, fits.size()), fits);
+        EXPECT_EQ(buffer[fits.size()], '\0');
+    }
+    for (std::size_t at = c.capacity; at < sizeof buffer; ++at) EXPECT_EQ(buffer[at], kGuard) << "byte " << at;
+}
+
+INSTANTIATE_TEST_SUITE_P(LogFormat, LogFormatCut, ::testing::ValuesIn(CutCases()), testing::TestName<CutCase>);
 
 TEST(LogFormat, CutsAtTheCapacityAndStaysTerminated) {
     char small[8];
@@ -100,6 +166,25 @@ TEST_F(LogLineTest, LinesOfUpTo1023CharactersArriveWholeLongerOnesAreCut) {
     EXPECT_EQ(lines[2], ("Trying to configure sensor '" + std::string(1500, 'n')).substr(0, 1023));
 }
 
+// The fallback texts, for a status the system has no text for: the IDispatch error code in
+// FACILITY_DISPATCH's error range (0x80040200 exclusive to 0x8004FFFF), the status otherwise.
+struct FallbackCase {
+    std::string name;
+    std::uint32_t status;
+    const char* expected;
+};
+
+void PrintTo(const FallbackCase& c, std::ostream* out) { *out << c.name; }
+
+const std::vector<FallbackCase> kFallbackCases = {
+    {"below the dispatch range", 0x800401FFu, "Unknown error 0x800401FF"},
+    {"dispatch range start", 0x80040200u, "Unknown error 0x80040200"},
+    {"first dispatch code", 0x80040201u, "IDispatch error #1"},
+    {"last dispatch code", 0x8004FFFFu, "IDispatch error #65023"},
+    {"above the dispatch range", 0x80050000u, "Unknown error 0x80050000"},
+    {"a success code", 0x00000001u, "Unknown error 0x1"},
+};
+
 #ifndef _WIN32
 
 // Natively the test supplies what the system would say.
@@ -113,40 +198,43 @@ protected:
     }
 };
 
-TEST_F(HResultTextTest, TrimsOneTrailingLineBreakOnly) {
-    const struct {
-        const char* system;
-        const char* expected;
-    } cases[] = {
-        {"Access is denied.\r\n", "Access is denied."},
-        {"Line feed only\n", "Line feed only"},
-        {"Carriage return only\r", "Carriage return only\r"},
-        {"x", "x"},
-        {"\n", "\n"},
-        {"\r\n", ""},
-        {"First line\r\nsecond line\r\n", "First line\r\nsecond line"},
-        {"Insert %1 kept\r\n", "Insert %1 kept"},
-    };
+struct TrimCase {
+    std::string name;
+    const char* system;
+    const char* expected;
+};
+
+void PrintTo(const TrimCase& c, std::ostream* out) { *out << c.name; }
+
+const std::vector<TrimCase> kTrimCases = {
+    {"CR LF", "Access is denied.\r\n", "Access is denied."},
+    {"LF", "Line feed only\n", "Line feed only"},
+    {"CR kept", "Carriage return only\r", "Carriage return only\r"},
+    {"one character", "x", "x"},
+    {"LF alone kept", "\n", "\n"},
+    {"CR LF alone", "\r\n", ""},
+    {"two lines", "First line\r\nsecond line\r\n", "First line\r\nsecond line"},
+    {"insert kept", "Insert %1 kept\r\n", "Insert %1 kept"},
+};
+
+class HResultTextTrim : public HResultTextTest, public ::testing::WithParamInterface<TrimCase> {};
+
+TEST_P(HResultTextTrim, TrimsOneTrailingLineBreakOnly) {
+    const TrimCase& c = GetParam();
     const HRESULT status = static_cast<HRESULT>(0x80070005);
-    for (const auto& c : cases) {
-        StandinSetSystemMessage(status, c.system);
-        EXPECT_STREQ(HResultText(status).get(), c.expected) << c.system;
-    }
+    StandinSetSystemMessage(status, c.system);
+    EXPECT_STREQ(HResultText(status).get(), c.expected);
 }
 
-TEST_F(HResultTextTest, FallsBackToTheDispatchCodeOrTheStatus) {
-    const struct {
-        std::uint32_t status;
-        const char* expected;
-    } cases[] = {
-        {0x80040201u, "IDispatch error #1"},
-        {0x8004FFFFu, "IDispatch error #65023"},
-        {0x80040200u, "Unknown error 0x80040200"},
-        {0x80050000u, "Unknown error 0x80050000"},
-        {0x00000001u, "Unknown error 0x1"},
-    };
-    for (const auto& c : cases)
-        EXPECT_STREQ(HResultText(static_cast<HRESULT>(c.status)).get(), c.expected) << std::hex << c.status;
+INSTANTIATE_TEST_SUITE_P(HResultText, HResultTextTrim, ::testing::ValuesIn(kTrimCases), testing::TestName<TrimCase>);
+
+// Natively the stand-in has no system texts unless a test sets one, so every status gets
+// the fallback.
+class StatusFallback : public HResultTextTest, public ::testing::WithParamInterface<FallbackCase> {};
+
+TEST_P(StatusFallback, IsTheDispatchCodeOrTheStatus) {
+    const FallbackCase& c = GetParam();
+    EXPECT_STREQ(HResultText(static_cast<HRESULT>(c.status)).get(), c.expected);
 }
 
 TEST_F(HResultTextTest, WithoutMemoryForTheFallbackTheLineShowsNull) {
@@ -185,23 +273,18 @@ TEST_F(LogLineTest, StatusTextsComeFromTheSystemWithoutTheirLineBreak) {
     EXPECT_THAT(TheJournal().Lines(), ElementsAre("Cannot get sensor state: " + expected));
 }
 
-TEST_F(LogLineTest, StatusesWithoutSystemTextGetTheFallback) {
-    const struct {
-        std::uint32_t status;
-        const char* expected;
-    } cases[] = {
-        {0x80040201u, "IDispatch error #1"},
-        {0x8004FFFFu, "IDispatch error #65023"},
-        {0x80040200u, "Unknown error 0x80040200"},
-        {0x80050000u, "Unknown error 0x80050000"},
-    };
-    for (const auto& c : cases) {
-        if (!SystemText(c.status).empty()) continue;  // the system has its own text for it
-        EXPECT_STREQ(HResultText(static_cast<HRESULT>(c.status)).get(), c.expected) << std::hex << c.status;
-    }
+class StatusFallback : public LogLineTest, public ::testing::WithParamInterface<FallbackCase> {};
+
+TEST_P(StatusFallback, IsTheDispatchCodeOrTheStatus) {
+    const FallbackCase& c = GetParam();
+    if (!SystemText(c.status).empty()) GTEST_SKIP() << "the system has its own text for it";
+    EXPECT_STREQ(HResultText(static_cast<HRESULT>(c.status)).get(), c.expected);
 }
 
 #endif
+
+INSTANTIATE_TEST_SUITE_P(HResultText, StatusFallback, ::testing::ValuesIn(kFallbackCases),
+                         testing::TestName<FallbackCase>);
 
 }  // namespace
 }  // namespace vsn

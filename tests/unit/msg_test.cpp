@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <ostream>
+#include <string>
 #include <vector>
 
 #include "log/log_line.h"
@@ -15,6 +17,7 @@
 #include "msg/sensor_msg.h"
 #include "support/journal.h"
 #include "support/record_bytes.h"
+#include "support/table_rows.h"
 
 namespace vsn {
 namespace {
@@ -26,32 +29,43 @@ using testing::TheJournal;
 
 constexpr std::int64_t kInvalid = std::numeric_limits<std::int64_t>::min();
 
-TEST(Encoding, SinglePrecisionProductTruncatedAndNegated) {
-    const struct {
-        float g;
-        std::int64_t stored;
-    } cases[] = {
-        {1.0f, -1000000},
-        {-0.5f, 500000},
-        {0.0f, 0},
-        {-0.0f, 0},
-        {0.000001f, -1},             // the float product rounds up to exactly 1.0
-        {8.388609f, -8388609},       // the float product is 8388609.0; in double it would truncate lower
-        {0.0000015f, -1},            // 1.5 truncates toward zero
-        {-0.0000015f, 1},
-        {0x1p43f, -8796093022208000000},  // 2^49 * 15625, exact and below 2^63
-        {-0x1p43f, 8796093022208000000},
-        {9.223372e12f, kInvalid},        // the float product is exactly 2^63
-        {-9.223372e12f, kInvalid},
-        {0x1p44f, kInvalid},
-        {std::numeric_limits<float>::infinity(), kInvalid},
-        {-std::numeric_limits<float>::infinity(), kInvalid},
-        {std::numeric_limits<float>::quiet_NaN(), kInvalid},
-        {-std::numeric_limits<float>::quiet_NaN(), kInvalid},
-        {std::numeric_limits<float>::max(), kInvalid},
-    };
-    for (const auto& c : cases) EXPECT_EQ(EncodeAcceleration(c.g), c.stored) << c.g;
+struct EncodingCase {
+    std::string name;
+    float g;
+    std::int64_t stored;
+};
+
+void PrintTo(const EncodingCase& c, std::ostream* out) { *out << c.name; }
+
+const std::vector<EncodingCase> kEncodingCases = {
+    {"1", 1.0f, -1000000},
+    {"-0.5", -0.5f, 500000},
+    {"0", 0.0f, 0},
+    {"-0", -0.0f, 0},
+    {"1e-6", 0.000001f, -1},             // the float product rounds up to exactly 1.0
+    {"8.388609", 8.388609f, -8388609},   // the float product is 8388609.0; in double it would truncate lower
+    {"1.5e-6", 0.0000015f, -1},          // 1.5 truncates toward zero
+    {"-1.5e-6", -0.0000015f, 1},
+    {"2^43", 0x1p43f, -8796093022208000000},  // 2^49 * 15625, exact and below 2^63
+    {"-2^43", -0x1p43f, 8796093022208000000},
+    {"9.223372e12", 9.223372e12f, kInvalid},  // the float product is exactly 2^63
+    {"-9.223372e12", -9.223372e12f, kInvalid},
+    {"2^44", 0x1p44f, kInvalid},
+    {"infinity", std::numeric_limits<float>::infinity(), kInvalid},
+    {"-infinity", -std::numeric_limits<float>::infinity(), kInvalid},
+    {"NaN", std::numeric_limits<float>::quiet_NaN(), kInvalid},
+    {"-NaN", -std::numeric_limits<float>::quiet_NaN(), kInvalid},
+    {"float max", std::numeric_limits<float>::max(), kInvalid},
+};
+
+class EncodingCaseTest : public ::testing::TestWithParam<EncodingCase> {};
+
+TEST_P(EncodingCaseTest, SinglePrecisionProductTruncatedAndNegated) {
+    EXPECT_EQ(EncodeAcceleration(GetParam().g), GetParam().stored) << GetParam().g;
 }
+
+INSTANTIATE_TEST_SUITE_P(Encoding, EncodingCaseTest, ::testing::ValuesIn(kEncodingCases),
+                         testing::TestName<EncodingCase>);
 
 class MessageTest : public ::testing::Test {
 protected:

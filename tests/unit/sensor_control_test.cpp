@@ -4,6 +4,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "host/host_state.h"
 #include "log/log_line.h"
 #include "support/journal.h"
+#include "support/table_rows.h"
 
 namespace vsn {
 namespace {
@@ -82,54 +84,85 @@ TEST_F(SensorControlTest, AFailedAttachOrDetachIsLogged) {
     EXPECT_NE(TheSensorRegistry().FindSensorRecord(1)->sink.get(), nullptr);
 }
 
-TEST_F(SensorControlTest, ThePeriodNeverGoesBelowTheSensorsMinimum) {
+struct PeriodCase {
+    std::string name;
+    std::uint32_t period;
+    const char* entry;
+    std::uint32_t applied;
+};
+
+void PrintTo(const PeriodCase& c, std::ostream* out) { *out << c.name; }
+
+const std::vector<PeriodCase> kPeriodCases = {
+    {"0", 0, "HostSetSensorPeriod(1, 0)", 16},
+    {"15", 15, "HostSetSensorPeriod(1, 15)", 16},
+    {"16", 16, "HostSetSensorPeriod(1, 16)", 16},
+    {"17", 17, "HostSetSensorPeriod(1, 17)", 17},
+    {"4294967295", 4294967295u, "HostSetSensorPeriod(1, -1)", 4294967295u},
+};
+
+class SensorPeriodCase : public SensorControlTest, public ::testing::WithParamInterface<PeriodCase> {};
+
+TEST_P(SensorPeriodCase, NeverGoesBelowTheSensorsMinimum) {
+    const PeriodCase& c = GetParam();
     SetUpAccelerometer();
-    const struct {
-        std::uint32_t period;
-        const char* entry;
-        std::uint32_t applied;
-    } cases[] = {
-        {0, "HostSetSensorPeriod(1, 0)", 16},
-        {15, "HostSetSensorPeriod(1, 15)", 16},
-        {16, "HostSetSensorPeriod(1, 16)", 16},
-        {17, "HostSetSensorPeriod(1, 17)", 17},
-        {4294967295u, "HostSetSensorPeriod(1, -1)", 4294967295u},
-    };
-    int valueSet = 0;  // a new value set for every call
-    for (const auto& c : cases) {
-        TheJournal().Clear();
-        HostSetSensorPeriod(1, c.period);
-        const std::string applied = std::to_string(c.applied);
-        EXPECT_THAT(TheJournal().Lines(), ElementsAre(c.entry));
-        EXPECT_THAT(TheJournal().Calls(),
-                    ElementsAre("CoCreateInstance(PortableDeviceValues)",
-                                "valueset" + std::to_string(++valueSet) +
-                                    ".SetUnsignedIntegerValue(CURRENT_REPORT_INTERVAL, " + applied + ")",
-                                "sensor1.SetProperties(CURRENT_REPORT_INTERVAL=" + applied + ")"));
-        EXPECT_EQ(sensor().reportInterval(), c.applied);
-    }
+    HostSetSensorPeriod(1, c.period);
+    const std::string applied = std::to_string(c.applied);
+    EXPECT_THAT(TheJournal().Lines(), ElementsAre(c.entry));
+    // A new value set for every call.
+    EXPECT_THAT(TheJournal().Calls(),
+                ElementsAre("CoCreateInstance(PortableDeviceValues)",
+                            "valueset1.SetUnsignedIntegerValue(CURRENT_REPORT_INTERVAL, " + applied + ")",
+                            "sensor1.SetProperties(CURRENT_REPORT_INTERVAL=" + applied + ")"));
+    EXPECT_EQ(sensor().reportInterval(), c.applied);
     for (const auto& set : service().createdValues()) EXPECT_EQ(set->refs(), 0) << set->name();
 }
 
-TEST_F(SensorControlTest, EachFailedStepOfAPeriodChangeIsLoggedAndReleasesWhatItMade) {
+INSTANTIATE_TEST_SUITE_P(Periods, SensorPeriodCase, ::testing::ValuesIn(kPeriodCases), testing::TestName<PeriodCase>);
+
+TEST_F(SensorControlTest, EveryPeriodChangeMakesANewValueSet) {
     SetUpAccelerometer();
-    const struct {
-        const char* call;
-        const char* line;
-    } cases[] = {
-        {"CoCreateInstance(PortableDeviceValues)", "Cannot create PortableDeviceValues: {E}"},
-        {"valueset1.SetUnsignedIntegerValue(CURRENT_REPORT_INTERVAL, 20)", "Cannot set current report interval: {E}"},
-        {"sensor1.SetProperties(CURRENT_REPORT_INTERVAL=20)", "Cannot set sensor properties: {E}"},
-    };
-    for (const auto& c : cases) {
-        TheJournal().Clear();
-        service().script().Reset();
-        service().script().Fail(c.call, E_FAIL);
-        HostSetSensorPeriod(1, 20);
-        EXPECT_THAT(Masked(TheJournal().Lines()), ElementsAre("HostSetSensorPeriod(1, 20)", c.line)) << c.call;
-    }
+    HostSetSensorPeriod(1, 20);
+    HostSetSensorPeriod(1, 30);
+    EXPECT_THAT(TheJournal().Calls(),
+                ElementsAre("CoCreateInstance(PortableDeviceValues)",
+                            "valueset1.SetUnsignedIntegerValue(CURRENT_REPORT_INTERVAL, 20)",
+                            "sensor1.SetProperties(CURRENT_REPORT_INTERVAL=20)",
+                            "CoCreateInstance(PortableDeviceValues)",
+                            "valueset2.SetUnsignedIntegerValue(CURRENT_REPORT_INTERVAL, 30)",
+                            "sensor1.SetProperties(CURRENT_REPORT_INTERVAL=30)"));
     for (const auto& set : service().createdValues()) EXPECT_EQ(set->refs(), 0) << set->name();
 }
+
+struct FailedStepCase {
+    std::string name;
+    const char* call;
+    const char* line;
+};
+
+void PrintTo(const FailedStepCase& c, std::ostream* out) { *out << c.name; }
+
+const std::vector<FailedStepCase> kFailedStepCases = {
+    {"no value set", "CoCreateInstance(PortableDeviceValues)", "Cannot create PortableDeviceValues: {E}"},
+    {"value not set", "valueset1.SetUnsignedIntegerValue(CURRENT_REPORT_INTERVAL, 20)",
+     "Cannot set current report interval: {E}"},
+    {"properties not set", "sensor1.SetProperties(CURRENT_REPORT_INTERVAL=20)", "Cannot set sensor properties: {E}"},
+};
+
+class FailedPeriodStepCase : public SensorControlTest, public ::testing::WithParamInterface<FailedStepCase> {};
+
+TEST_P(FailedPeriodStepCase, IsLoggedAndReleasesWhatItMade) {
+    const FailedStepCase& c = GetParam();
+    SetUpAccelerometer();
+    service().script().Reset();
+    service().script().Fail(c.call, E_FAIL);
+    HostSetSensorPeriod(1, 20);
+    EXPECT_THAT(Masked(TheJournal().Lines()), ElementsAre("HostSetSensorPeriod(1, 20)", c.line)) << c.call;
+    for (const auto& set : service().createdValues()) EXPECT_EQ(set->refs(), 0) << set->name();
+}
+
+INSTANTIATE_TEST_SUITE_P(PeriodChange, FailedPeriodStepCase, ::testing::ValuesIn(kFailedStepCases),
+                         testing::TestName<FailedStepCase>);
 
 TEST_F(SensorControlTest, ASecondSetupChangesNothing) {
     SetUpAccelerometer();

@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,7 @@
 #include "host/host_operations.h"
 #include "host/host_state.h"
 #include "support/journal.h"
+#include "support/table_rows.h"
 
 namespace vsn {
 namespace {
@@ -36,7 +38,7 @@ struct Failure {
 };
 
 struct SetupCase {
-    const char* name;
+    std::string name;
     std::vector<SensorProfile> sensors;
     std::vector<Failure> failures;  // each fails with E_FAIL, shown as "{E}" in the lines
     std::int32_t result;
@@ -50,7 +52,9 @@ const char* const kTryB = "Trying to configure sensor 'B'";
 const char* const kVendor = "Vendor: Vexa Labs, Model: VX-3";
 const char* const kMinimum = "Minimum sample period is 16";
 
-const SetupCase kCases[] = {
+void PrintTo(const SetupCase& c, std::ostream* out) { *out << c.name; }
+
+const std::vector<SetupCase> kCases = {
     {"the first and only sensor", {Named("A")}, {}, 1, {kEntry, "Found 1 sensors", kTryA, kVendor, kMinimum}, 0},
     {"no sensor of the type", {}, {}, 0, {kEntry, "Found 0 sensors", "No suitable sensor found"}},
     {"a sensor still initialising", {Named("A", {SENSOR_STATE_INITIALIZING})}, {}, 1,
@@ -105,40 +109,42 @@ protected:
         serverBefore = ServerCount();
     }
 
-    // A fresh service with the case's sensors and failures, HostInit done.
+    ULONG serverBefore = 0;
+};
+
+// One row of kCases: a fresh service with the row's sensors and failures, HostInit done.
+class SensorSetupCase : public SensorSetupTest, public ::testing::WithParamInterface<SetupCase> {
+protected:
     void Prepare(const SetupCase& c) {
-        Restart();
         for (const SensorProfile& profile : c.sensors) service().AddSensor(profile);
         ASSERT_EQ(HostInit(), 1);
         TheJournal().Clear();
         for (const Failure& failure : c.failures) service().script().Fail(failure.call, E_FAIL, failure.nth);
     }
-
-    ULONG serverBefore = 0;
 };
 
-TEST_F(SensorSetupTest, EveryCaseLogsItsLinesAndKeepsOnlyWhatItReturns) {
-    for (const SetupCase& c : kCases) {
-        SCOPED_TRACE(c.name);
-        Prepare(c);
-        EXPECT_EQ(HostSetupAccelerometer(IgnoreSample), c.result);
-        EXPECT_EQ(Masked(TheJournal().Lines()), c.lines);
+TEST_P(SensorSetupCase, LogsItsLinesAndKeepsOnlyWhatItReturns) {
+    const SetupCase& c = GetParam();
+    ASSERT_NO_FATAL_FAILURE(Prepare(c));
+    EXPECT_EQ(HostSetupAccelerometer(IgnoreSample), c.result);
+    EXPECT_EQ(Masked(TheJournal().Lines()), c.lines);
 
-        SensorRecord* record = TheSensorRegistry().FindSensorRecord(1);
-        EXPECT_EQ(record != nullptr, c.result == 1);
-        for (const auto& [name, count] : service().Counts()) {
-            const bool accepted = c.accepted >= 0 && name == "sensor" + std::to_string(c.accepted + 1);
-            EXPECT_EQ(count, name == "manager" ? 1 : accepted ? 1 : 0) << name;
-        }
-        // A live handler holds one server reference; a setup that gave up destroyed its handler.
-        EXPECT_EQ(ServerCount(), serverBefore + (c.result == 1 ? 1 : 0));
-        if (record != nullptr) {
-            EXPECT_EQ(record->sensor.get(), static_cast<ISensor*>(&service().sensor(c.accepted)));
-            EXPECT_EQ(record->sampleFn, &IgnoreSample);
-            EXPECT_EQ(record->minReportInterval, 16u);
-        }
+    SensorRecord* record = TheSensorRegistry().FindSensorRecord(1);
+    EXPECT_EQ(record != nullptr, c.result == 1);
+    for (const auto& [name, count] : service().Counts()) {
+        const bool accepted = c.accepted >= 0 && name == "sensor" + std::to_string(c.accepted + 1);
+        EXPECT_EQ(count, name == "manager" ? 1 : accepted ? 1 : 0) << name;
+    }
+    // A live handler holds one server reference; a setup that gave up destroyed its handler.
+    EXPECT_EQ(ServerCount(), serverBefore + (c.result == 1 ? 1 : 0));
+    if (record != nullptr) {
+        EXPECT_EQ(record->sensor.get(), static_cast<ISensor*>(&service().sensor(c.accepted)));
+        EXPECT_EQ(record->sampleFn, &IgnoreSample);
+        EXPECT_EQ(record->minReportInterval, 16u);
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Search, SensorSetupCase, ::testing::ValuesIn(kCases), testing::TestName<SetupCase>);
 
 TEST_F(SensorSetupTest, APermissionRequestAsksForThatSensorModallyAndReadsTheStateAgain) {
     service().AddSensor(Named("A", {SENSOR_STATE_ACCESS_DENIED, SENSOR_STATE_READY}));

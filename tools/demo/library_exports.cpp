@@ -64,11 +64,10 @@ std::optional<LibraryExports> LoadLibraryExports(const std::string& file, std::s
     if (library == nullptr) return std::nullopt;
     LibraryExports exports;
     std::string missing;
-#define VSN_DEMO_RESOLVE(name)                                                 \
+#define VSN_EXPORT(name, ordinal)                                               \
     exports.name = reinterpret_cast<decltype(&::name)>(Symbol(library, #name)); \
     if (exports.name == nullptr) missing += (missing.empty() ? "" : ", ") + std::string(#name);
-    VSN_DEMO_EXPORTS(VSN_DEMO_RESOLVE)
-#undef VSN_DEMO_RESOLVE
+#include "exports.inc"
     if (!missing.empty()) {
         error = file + " lacks the exports " + missing;
         return std::nullopt;  // left loaded, like a library in use

@@ -1,5 +1,5 @@
 // The library as a host reaches it: loaded by its file name at run time (dlopen, LoadLibraryA)
-// and used only through its eleven exports, resolved by name.
+// and used only through its exports, resolved by name.
 #pragma once
 
 #include <optional>
@@ -9,23 +9,10 @@
 
 namespace vsn::demo {
 
-#define VSN_DEMO_EXPORTS(X)            \
-    X(HostEnableSensor)                \
-    X(HostInit)                        \
-    X(HostSetOrientation)              \
-    X(HostSetSensorPeriod)             \
-    X(HostSetupAccelerometer)          \
-    X(LoggerSetCallback)               \
-    X(SensorMsgHandleMessage)          \
-    X(SensorMsgInit)                   \
-    X(SensorMsgSendAccelerometerEvent) \
-    X(SensorMsgSendReattach)           \
-    X(SensorMsgSendStopReceiver)
-
+// Every export of the library's list (exports.inc), resolved by name.
 struct LibraryExports {
-#define VSN_DEMO_MEMBER(name) decltype(&::name) name = nullptr;
-    VSN_DEMO_EXPORTS(VSN_DEMO_MEMBER)
-#undef VSN_DEMO_MEMBER
+#define VSN_EXPORT(name, ordinal) decltype(&::name) name = nullptr;
+#include "exports.inc"
 };
 
 // Loads `file` and resolves every export; none, with `error` set, when the file does not load

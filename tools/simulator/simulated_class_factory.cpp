@@ -5,7 +5,7 @@
 namespace vsn::sim {
 
 SimulatedClassFactory::SimulatedClassFactory(std::shared_ptr<Census> census, Maker maker)
-    : ComObject(std::move(census), ObjectKind::ClassObject, IID_IClassFactoryInterface), maker_(std::move(maker)) {}
+    : ComObject(std::move(census), ObjectKind::ClassObject), maker_(std::move(maker)) {}
 
 HRESULT STDMETHODCALLTYPE SimulatedClassFactory::CreateInstance(IUnknown* outer, REFIID iid, void** place) {
     if (place == nullptr) return E_POINTER;

@@ -25,7 +25,7 @@ SYSTEMTIME UtcNow() {
 }
 
 SimulatedDataReport::SimulatedDataReport(std::shared_ptr<Census> census, Acceleration acceleration)
-    : ComObject(std::move(census), ObjectKind::DataReport, IID_ISensorDataReportInterface),
+    : ComObject(std::move(census), ObjectKind::DataReport),
       acceleration_(acceleration),
       timestamp_(UtcNow()) {}
 
@@ -38,9 +38,9 @@ HRESULT STDMETHODCALLTYPE SimulatedDataReport::GetTimestamp(SYSTEMTIME* timestam
 HRESULT STDMETHODCALLTYPE SimulatedDataReport::GetSensorValue(REFPROPERTYKEY key, PROPVARIANT* value) {
     if (value == nullptr) return E_POINTER;
     PropVariantInit(value);
-    const double* axis = SameKey(key, SENSOR_DATA_TYPE_ACCELERATION_X_G)   ? &acceleration_.x
-                         : SameKey(key, SENSOR_DATA_TYPE_ACCELERATION_Y_G) ? &acceleration_.y
-                         : SameKey(key, SENSOR_DATA_TYPE_ACCELERATION_Z_G) ? &acceleration_.z
+    const double* axis = SameKey(key, VSN_SENSOR_DATA_TYPE_ACCELERATION_X_G)   ? &acceleration_.x
+                         : SameKey(key, VSN_SENSOR_DATA_TYPE_ACCELERATION_Y_G) ? &acceleration_.y
+                         : SameKey(key, VSN_SENSOR_DATA_TYPE_ACCELERATION_Z_G) ? &acceleration_.z
                                                                            : nullptr;
     if (axis == nullptr) return kNotFound;
     value->vt = VT_R8;

@@ -27,14 +27,14 @@ HRESULT UnsignedValue(ULONG number, PROPVARIANT* value) {
 }
 
 bool IsAccelerationKey(REFPROPERTYKEY key) {
-    return SameKey(key, SENSOR_DATA_TYPE_ACCELERATION_X_G) || SameKey(key, SENSOR_DATA_TYPE_ACCELERATION_Y_G) ||
-           SameKey(key, SENSOR_DATA_TYPE_ACCELERATION_Z_G);
+    return SameKey(key, VSN_SENSOR_DATA_TYPE_ACCELERATION_X_G) || SameKey(key, VSN_SENSOR_DATA_TYPE_ACCELERATION_Y_G) ||
+           SameKey(key, VSN_SENSOR_DATA_TYPE_ACCELERATION_Z_G);
 }
 
 }  // namespace
 
 SimulatedSensor::SimulatedSensor(std::shared_ptr<Census> census, std::uint32_t noiseStart)
-    : ComObject(std::move(census), ObjectKind::Sensor, IID_ISensorInterface), signal_(noiseStart) {}
+    : ComObject(std::move(census), ObjectKind::Sensor), signal_(noiseStart) {}
 
 SimulatedSensor::~SimulatedSensor() {
     // A report thread holds a reference on the sensor, so none of ours can still run here; a
@@ -74,13 +74,13 @@ HRESULT STDMETHODCALLTYPE SimulatedSensor::GetID(SENSOR_ID* id) {
 
 HRESULT STDMETHODCALLTYPE SimulatedSensor::GetCategory(SENSOR_CATEGORY_ID* category) {
     if (category == nullptr) return E_POINTER;
-    *category = kSensorCategoryMotion;
+    *category = VSN_SENSOR_CATEGORY_MOTION;
     return S_OK;
 }
 
 HRESULT STDMETHODCALLTYPE SimulatedSensor::GetType(SENSOR_TYPE_ID* type) {
     if (type == nullptr) return E_POINTER;
-    *type = SENSOR_TYPE_ACCELEROMETER_3D;
+    *type = VSN_SENSOR_TYPE_ACCELEROMETER_3D;
     return S_OK;
 }
 
@@ -93,17 +93,17 @@ HRESULT STDMETHODCALLTYPE SimulatedSensor::GetFriendlyName(BSTR* name) {
 HRESULT STDMETHODCALLTYPE SimulatedSensor::GetProperty(REFPROPERTYKEY key, PROPVARIANT* value) {
     if (value == nullptr) return E_POINTER;
     PropVariantInit(value);
-    if (SameKey(key, SENSOR_PROPERTY_MANUFACTURER)) return WideStringValue(AccelerometerProfile::kManufacturer, value);
-    if (SameKey(key, SENSOR_PROPERTY_MODEL)) return WideStringValue(AccelerometerProfile::kModel, value);
-    if (SameKey(key, kSensorPropertyFriendlyName)) return WideStringValue(AccelerometerProfile::kFriendlyName, value);
-    if (SameKey(key, SENSOR_PROPERTY_MIN_REPORT_INTERVAL))
+    if (SameKey(key, VSN_SENSOR_PROPERTY_MANUFACTURER)) return WideStringValue(AccelerometerProfile::kManufacturer, value);
+    if (SameKey(key, VSN_SENSOR_PROPERTY_MODEL)) return WideStringValue(AccelerometerProfile::kModel, value);
+    if (SameKey(key, VSN_SENSOR_PROPERTY_FRIENDLY_NAME)) return WideStringValue(AccelerometerProfile::kFriendlyName, value);
+    if (SameKey(key, VSN_SENSOR_PROPERTY_MIN_REPORT_INTERVAL))
         return UnsignedValue(AccelerometerProfile::kMinReportInterval, value);
-    if (SameKey(key, SENSOR_PROPERTY_CURRENT_REPORT_INTERVAL)) return UnsignedValue(reportInterval(), value);
-    if (SameKey(key, kSensorPropertyType)) {
+    if (SameKey(key, VSN_SENSOR_PROPERTY_CURRENT_REPORT_INTERVAL)) return UnsignedValue(reportInterval(), value);
+    if (SameKey(key, VSN_SENSOR_PROPERTY_TYPE)) {
         PROPVARIANT borrowed;
         PropVariantInit(&borrowed);
         borrowed.vt = VT_CLSID;
-        borrowed.puuid = const_cast<GUID*>(&SENSOR_TYPE_ACCELEROMETER_3D);
+        borrowed.puuid = const_cast<GUID*>(&VSN_SENSOR_TYPE_ACCELEROMETER_3D);
         return CopyPropVariant(borrowed, value);
     }
     return kNotFound;
@@ -136,14 +136,14 @@ HRESULT STDMETHODCALLTYPE SimulatedSensor::SetProperties(IPortableDeviceValues* 
             status = values->GetAt(index, &key, value.Put());
             if (FAILED(status)) return status;
             HRESULT result = kNotSupported;  // the only writable property is the report interval
-            if (SameKey(key, SENSOR_PROPERTY_CURRENT_REPORT_INTERVAL)) {
+            if (SameKey(key, VSN_SENSOR_PROPERTY_CURRENT_REPORT_INTERVAL)) {
                 result = value.get().vt == VT_UI4 ? S_OK : E_INVALIDARG;
                 if (SUCCEEDED(result)) ApplyReportInterval(value.get().ulVal);
             }
             outcome->SetErrorValue(key, result);
             allSet = allSet && SUCCEEDED(result);
         }
-        if (results != nullptr) outcome->QueryInterface(IID_IPortableDeviceValues, reinterpret_cast<void**>(results));
+        if (results != nullptr) outcome->QueryInterface(IID_PPV_ARGS(results));
         return allSet ? S_OK : S_FALSE;
     } catch (...) {
         return E_OUTOFMEMORY;
@@ -179,14 +179,14 @@ HRESULT STDMETHODCALLTYPE SimulatedSensor::GetData(ISensorDataReport** report) {
     std::lock_guard lock(mutex_);
     ComPtr<ISensorDataReport> made = MakeReportLocked();
     if (!made) return E_OUTOFMEMORY;
-    return made->QueryInterface(IID_ISensorDataReportInterface, reinterpret_cast<void**>(report));
+    return made->QueryInterface(IID_PPV_ARGS(report));
 }
 
 // ---- Events ----
 
 HRESULT STDMETHODCALLTYPE SimulatedSensor::SupportsEvent(REFGUID eventId, VARIANT_BOOL* supported) {
     if (supported == nullptr) return E_POINTER;
-    *supported = eventId == SENSOR_EVENT_DATA_UPDATED ? VARIANT_TRUE : VARIANT_FALSE;
+    *supported = eventId == VSN_SENSOR_EVENT_DATA_UPDATED ? VARIANT_TRUE : VARIANT_FALSE;
     return S_OK;
 }
 

@@ -8,7 +8,7 @@
 // notification reaches the old sink afterwards; called from inside a notification, on the
 // report thread itself, it stops the thread without joining (the thread ends when the
 // notification returns). The report interval is the minimum until SetProperties sets
-// SENSOR_PROPERTY_CURRENT_REPORT_INTERVAL; a new interval applies from the next report, which
+// VSN_SENSOR_PROPERTY_CURRENT_REPORT_INTERVAL; a new interval applies from the next report, which
 // comes the new interval after the previous one.
 //
 // Threads: every method may be called from any thread. One lock guards the sink, the interval,

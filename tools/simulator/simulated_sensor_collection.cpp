@@ -5,7 +5,7 @@
 namespace vsn::sim {
 
 SimulatedSensorCollection::SimulatedSensorCollection(std::shared_ptr<Census> census)
-    : ComObject(std::move(census), ObjectKind::Collection, IID_ISensorCollection) {}
+    : ComObject(std::move(census), ObjectKind::Collection) {}
 
 HRESULT STDMETHODCALLTYPE SimulatedSensorCollection::GetAt(ULONG index, ISensor** sensor) {
     if (sensor == nullptr) return E_POINTER;
@@ -16,7 +16,7 @@ HRESULT STDMETHODCALLTYPE SimulatedSensorCollection::GetAt(ULONG index, ISensor*
         if (index >= sensors_.size()) return E_INVALIDARG;
         found = sensors_[index];
     }
-    return found->QueryInterface(IID_ISensorInterface, reinterpret_cast<void**>(sensor));
+    return found->QueryInterface(IID_PPV_ARGS(sensor));
 }
 
 HRESULT STDMETHODCALLTYPE SimulatedSensorCollection::GetCount(ULONG* count) {

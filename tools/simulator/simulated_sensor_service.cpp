@@ -1,5 +1,6 @@
 #include "simulator/simulated_sensor_service.h"
 
+#include "com/identifiers.h"
 #include "simulator/simulated_class_factory.h"
 #include "simulator/simulated_sensor_collection.h"
 #include "simulator/simulated_sensor_manager.h"
@@ -14,9 +15,9 @@ SimulatedSensorService::SimulatedSensorService(std::uint32_t noiseStart)
         const CLSID& clsid;
         SimulatedClassFactory::Maker maker;
     } classes[] = {
-        {CLSID_SensorManager, MakerOf<SimulatedSensorManager>(census_, accelerometer)},
-        {CLSID_SensorCollection, MakerOf<SimulatedSensorCollection>(census_)},
-        {CLSID_PortableDeviceValues, MakerOf<SimulatedValues>(census_)},
+        {VSN_CLSID_SensorManager, MakerOf<SimulatedSensorManager>(census_, accelerometer)},
+        {VSN_CLSID_SensorCollection, MakerOf<SimulatedSensorCollection>(census_)},
+        {VSN_CLSID_PortableDeviceValues, MakerOf<SimulatedValues>(census_)},
     };
     for (const auto& entry : classes) {
         // CoRegisterClassObject takes a reference of its own; CoRevokeClassObject gives it back.

@@ -58,7 +58,7 @@ HRESULT CopyPropVariant(const PROPVARIANT& from, PROPVARIANT* to) {
 }
 
 SimulatedValues::SimulatedValues(std::shared_ptr<Census> census)
-    : ComObject(std::move(census), ObjectKind::ValueSet, IID_IPortableDeviceValues) {}
+    : ComObject(std::move(census), ObjectKind::ValueSet) {}
 
 SimulatedValues::~SimulatedValues() {
     for (Entry& entry : entries_) PropVariantClear(&entry.value);

@@ -21,6 +21,5 @@
 #include "standin/portable_device.h"
 #include "standin/sensors.h"
 #include "standin/system.h"
-#include "standin/testing.h"
 #define VSN_WIDE(s) u##s
 #endif

@@ -35,17 +35,38 @@ struct PROPERTYKEY {
 };
 typedef const PROPERTYKEY& REFPROPERTYKEY;
 
+// An interface's identifier from its type, as the platform's compilers give it:
+// __uuidof(type or expression), and IID_PPV_ARGS(pp), the identifier and the
+// out-pointer of a creation or a query. Each interface declares its own with
+// STANDIN_INTERFACE_ID after its declaration.
+template <typename Interface>
+struct StandinInterfaceId;
+#define STANDIN_INTERFACE_ID(type, l, w1, w2, b1, b2, b3, b4, b5, b6, b7, b8) \
+  template <>                                                                  \
+  struct StandinInterfaceId<type> {                                            \
+    static constexpr IID value = {l, w1, w2, {b1, b2, b3, b4, b5, b6, b7, b8}}; \
+  };
+#define __uuidof(x) (StandinInterfaceId<__typeof(x)>::value)
+
+template <typename T>
+void** IID_PPV_ARGS_Helper(T** pp) {
+  return reinterpret_cast<void**>(pp);
+}
+#define IID_PPV_ARGS(ppType) __uuidof(**(ppType)), IID_PPV_ARGS_Helper(ppType)
+
 struct IUnknown {
   virtual HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppvObject) = 0;
   virtual ULONG STDMETHODCALLTYPE AddRef() = 0;
   virtual ULONG STDMETHODCALLTYPE Release() = 0;
 };
+STANDIN_INTERFACE_ID(IUnknown, 0x00000000, 0x0000, 0x0000, 0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46)
 
 struct IClassFactory : IUnknown {
   virtual HRESULT STDMETHODCALLTYPE CreateInstance(IUnknown* pUnkOuter, REFIID riid,
                                                    void** ppvObject) = 0;
   virtual HRESULT STDMETHODCALLTYPE LockServer(BOOL fLock) = 0;
 };
+STANDIN_INTERFACE_ID(IClassFactory, 0x00000001, 0x0000, 0x0000, 0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46)
 
 extern "C" {
 VSN_STANDIN_API extern const IID IID_IUnknown;

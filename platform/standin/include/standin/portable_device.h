@@ -69,3 +69,4 @@ struct IPortableDeviceValues : IUnknown {
   virtual HRESULT STDMETHODCALLTYPE CopyValuesToPropertyStore(IPropertyStore* pStore) = 0;
   virtual HRESULT STDMETHODCALLTYPE Clear() = 0;
 };
+STANDIN_INTERFACE_ID(IPortableDeviceValues, 0x6848F6F2, 0x3155, 0x4F86, 0xB6, 0xF5, 0x26, 0x3E, 0xEE, 0xAB, 0x31, 0x43)

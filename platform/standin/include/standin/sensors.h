@@ -1,5 +1,5 @@
-// Sensor API interfaces. Identifier values (CLSIDs, IIDs, property keys)
-// are the library's own; only the types live here.
+// Sensor API interfaces, each with its interface id. Other identifier values
+// (CLSIDs, property keys, sensor types) are the library's own.
 #pragma once
 
 #include "standin/com.h"
@@ -32,6 +32,7 @@ struct ISensorDataReport : IUnknown {
   virtual HRESULT STDMETHODCALLTYPE GetSensorValues(IPortableDeviceKeyCollection* pKeys,
                                                     IPortableDeviceValues** ppValues) = 0;
 };
+STANDIN_INTERFACE_ID(ISensorDataReport, 0x0AB9DF9B, 0xC4B5, 0x4796, 0x88, 0x98, 0x04, 0x70, 0x70, 0x6A, 0x2E, 0x1D)
 
 struct ISensor : IUnknown {
   virtual HRESULT STDMETHODCALLTYPE GetID(SENSOR_ID* pID) = 0;
@@ -55,6 +56,7 @@ struct ISensor : IUnknown {
   virtual HRESULT STDMETHODCALLTYPE SetEventInterest(GUID* pValues, ULONG count) = 0;
   virtual HRESULT STDMETHODCALLTYPE SetEventSink(ISensorEvents* pEvents) = 0;
 };
+STANDIN_INTERFACE_ID(ISensor, 0x5FA08F80, 0x2657, 0x458E, 0xAF, 0x75, 0x46, 0xF7, 0x3F, 0xA6, 0xAC, 0x5C)
 
 struct ISensorCollection : IUnknown {
   virtual HRESULT STDMETHODCALLTYPE GetAt(ULONG ulIndex, ISensor** ppSensor) = 0;
@@ -64,6 +66,7 @@ struct ISensorCollection : IUnknown {
   virtual HRESULT STDMETHODCALLTYPE RemoveByID(REFSENSOR_ID sensorID) = 0;
   virtual HRESULT STDMETHODCALLTYPE Clear() = 0;
 };
+STANDIN_INTERFACE_ID(ISensorCollection, 0x23571E11, 0xE545, 0x4DD8, 0xA3, 0x37, 0xB8, 0x9B, 0xF4, 0x4B, 0x10, 0xDF)
 
 struct ISensorEvents : IUnknown {
   virtual HRESULT STDMETHODCALLTYPE OnStateChanged(ISensor* pSensor, SensorState state) = 0;
@@ -73,6 +76,7 @@ struct ISensorEvents : IUnknown {
                                             IPortableDeviceValues* pEventData) = 0;
   virtual HRESULT STDMETHODCALLTYPE OnLeave(REFSENSOR_ID ID) = 0;
 };
+STANDIN_INTERFACE_ID(ISensorEvents, 0x5D8DCC91, 0x4641, 0x47E7, 0xB7, 0xC3, 0xB7, 0x4F, 0x48, 0xA6, 0xC3, 0x91)
 
 struct ISensorManager : IUnknown {
   virtual HRESULT STDMETHODCALLTYPE GetSensorsByCategory(REFSENSOR_CATEGORY_ID sensorCategory,
@@ -85,3 +89,4 @@ struct ISensorManager : IUnknown {
   virtual HRESULT STDMETHODCALLTYPE RequestPermissions(HWND hParent, ISensorCollection* pSensors,
                                                        BOOL fModal) = 0;
 };
+STANDIN_INTERFACE_ID(ISensorManager, 0xBD77DB67, 0x45A8, 0x42DC, 0x8D, 0x00, 0x6D, 0xCF, 0x15, 0xF8, 0x37, 0x7A)

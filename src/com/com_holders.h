@@ -4,11 +4,24 @@
 #pragma once
 
 #include <cstddef>
+#include <type_traits>
 #include <utility>
 
 #include "vsn/platform.h"
 
 namespace vsn {
+
+// What ComPtr's -> hands out: the object seen through a type whose AddRef and Release are out
+// of reach, since the holder counts the reference. Never made; only a pointer to the held object
+// is cast to it. (A class that is final cannot be derived from, so -> gives it as it is.)
+template <typename T>
+class NoAddRefRelease : public T {
+    ULONG STDMETHODCALLTYPE AddRef() override = 0;
+    ULONG STDMETHODCALLTYPE Release() override = 0;
+};
+
+template <typename T>
+using ArrowType = std::conditional_t<std::is_final_v<T>, T, NoAddRefRelease<T>>;
 
 template <typename T>
 class ComPtr {
@@ -30,19 +43,25 @@ public:
     ~ComPtr() { Reset(); }
 
     T* get() const noexcept { return pointer_; }
-    T* operator->() const noexcept { return pointer_; }
+    ArrowType<T>* operator->() const noexcept { return reinterpret_cast<ArrowType<T>*>(pointer_); }
     explicit operator bool() const noexcept { return pointer_ != nullptr; }
 
     void Reset() noexcept {
         if (T* held = std::exchange(pointer_, nullptr)) held->Release();
     }
 
-    // For an out-parameter that hands over a reference: drops the one held first.
+    // For an out-parameter that hands over a reference: drops the one held first. With
+    // IID_PPV_ARGS, for a creation or a query: IID_PPV_ARGS(holder.Put()).
     T** Put() noexcept {
         Reset();
         return &pointer_;
     }
-    void** PutVoid() noexcept { return reinterpret_cast<void**>(Put()); }
+
+    // The object's interface U into `other`, its identifier from U's type.
+    template <typename U>
+    HRESULT As(ComPtr<U>& other) const noexcept {
+        return pointer_->QueryInterface(IID_PPV_ARGS(other.Put()));
+    }
 
     void Swap(ComPtr& other) noexcept { std::swap(pointer_, other.pointer_); }
 
