@@ -257,7 +257,7 @@ HRESULT STDMETHODCALLTYPE FakeDataReport::GetSensorValues(IPortableDeviceKeyColl
 // ---- FakeSensor ----
 
 FakeSensor::FakeSensor(FakeSensorService& service, std::string name, SensorProfile profile)
-    : FakeObject(service, std::move(name)), profile_(std::move(profile)) {}
+    : SensorStubs(service, std::move(name)), profile_(std::move(profile)) {}
 
 ComPtr<ISensorEvents> FakeSensor::CurrentSink() const {
     std::lock_guard lock(sinkMutex_);
@@ -290,10 +290,6 @@ bool FakeSensor::DeliverLeave() {
     if (sink) sink->OnLeave(id);
     return static_cast<bool>(sink);
 }
-
-HRESULT STDMETHODCALLTYPE FakeSensor::GetID(SENSOR_ID*) { return E_NOTIMPL; }
-HRESULT STDMETHODCALLTYPE FakeSensor::GetCategory(SENSOR_CATEGORY_ID*) { return E_NOTIMPL; }
-HRESULT STDMETHODCALLTYPE FakeSensor::GetType(SENSOR_TYPE_ID*) { return E_NOTIMPL; }
 
 HRESULT STDMETHODCALLTYPE FakeSensor::GetFriendlyName(BSTR* name) {
     const HRESULT status = Record("GetFriendlyName()");
@@ -332,11 +328,6 @@ HRESULT STDMETHODCALLTYPE FakeSensor::GetProperty(REFPROPERTYKEY key, PROPVARIAN
     return HRESULT(0x80070490);
 }
 
-HRESULT STDMETHODCALLTYPE FakeSensor::GetProperties(IPortableDeviceKeyCollection*, IPortableDeviceValues**) {
-    return E_NOTIMPL;
-}
-HRESULT STDMETHODCALLTYPE FakeSensor::GetSupportedDataFields(IPortableDeviceKeyCollection**) { return E_NOTIMPL; }
-
 HRESULT STDMETHODCALLTYPE FakeSensor::SetProperties(IPortableDeviceValues* values, IPortableDeviceValues** results) {
     // The fakes know each other: read the value set directly rather than through more calls.
     const auto* fake = dynamic_cast<FakeValues*>(values);
@@ -354,8 +345,6 @@ HRESULT STDMETHODCALLTYPE FakeSensor::SetProperties(IPortableDeviceValues* value
     return status;
 }
 
-HRESULT STDMETHODCALLTYPE FakeSensor::SupportsDataField(REFPROPERTYKEY, VARIANT_BOOL*) { return E_NOTIMPL; }
-
 HRESULT STDMETHODCALLTYPE FakeSensor::GetState(SensorState* state) {
     const HRESULT status = Record("GetState()");
     if (FAILED(status)) return status;
@@ -364,10 +353,6 @@ HRESULT STDMETHODCALLTYPE FakeSensor::GetState(SensorState* state) {
     std::memcpy(state, &profile_.states[at], sizeof *state);
     return status;
 }
-
-HRESULT STDMETHODCALLTYPE FakeSensor::GetData(ISensorDataReport**) { return E_NOTIMPL; }
-HRESULT STDMETHODCALLTYPE FakeSensor::SupportsEvent(REFGUID, VARIANT_BOOL*) { return E_NOTIMPL; }
-HRESULT STDMETHODCALLTYPE FakeSensor::GetEventInterest(GUID**, ULONG*) { return E_NOTIMPL; }
 
 HRESULT STDMETHODCALLTYPE FakeSensor::SetEventInterest(GUID* values, ULONG count) {
     const bool dataUpdated = count == 1 && values != nullptr && *values == VSN_SENSOR_EVENT_DATA_UPDATED;
@@ -392,7 +377,7 @@ HRESULT STDMETHODCALLTYPE FakeSensor::SetEventSink(ISensorEvents* sink) {
 // ---- FakeSensorCollection ----
 
 FakeSensorCollection::FakeSensorCollection(FakeSensorService& service, std::string name)
-    : FakeObject(service, std::move(name)) {}
+    : SensorCollectionStubs(service, std::move(name)) {}
 
 HRESULT STDMETHODCALLTYPE FakeSensorCollection::GetAt(ULONG index, ISensor** sensor) {
     bool null = false;
@@ -417,9 +402,6 @@ HRESULT STDMETHODCALLTYPE FakeSensorCollection::Add(ISensor* sensor) {
     if (SUCCEEDED(status)) added_.emplace_back(sensor);
     return status;
 }
-
-HRESULT STDMETHODCALLTYPE FakeSensorCollection::Remove(ISensor*) { return E_NOTIMPL; }
-HRESULT STDMETHODCALLTYPE FakeSensorCollection::RemoveByID(REFSENSOR_ID) { return E_NOTIMPL; }
 
 HRESULT STDMETHODCALLTYPE FakeSensorCollection::Clear() {
     const HRESULT status = Record("Clear()");
@@ -464,65 +446,13 @@ HRESULT STDMETHODCALLTYPE FakeSensorManager::RequestPermissions(HWND parent, ISe
 // ---- FakeValues ----
 
 FakeValues::FakeValues(FakeSensorService& service, std::string name)
-    : FakeObject(service, std::move(name)) {}
+    : PortableDeviceValuesStubs(service, std::move(name)) {}
 
 HRESULT STDMETHODCALLTYPE FakeValues::SetUnsignedIntegerValue(REFPROPERTYKEY key, const ULONG value) {
     const HRESULT status = Record("SetUnsignedIntegerValue(" + KeyName(key) + ", " + std::to_string(value) + ")");
     if (SUCCEEDED(status) && SameKey(key, VSN_SENSOR_PROPERTY_CURRENT_REPORT_INTERVAL)) reportInterval_ = value;
     return status;
 }
-
-HRESULT STDMETHODCALLTYPE FakeValues::GetCount(DWORD*) { return E_NOTIMPL; }
-HRESULT STDMETHODCALLTYPE FakeValues::GetAt(const DWORD, PROPERTYKEY*, PROPVARIANT*) { return E_NOTIMPL; }
-HRESULT STDMETHODCALLTYPE FakeValues::SetValue(REFPROPERTYKEY, const PROPVARIANT*) { return E_NOTIMPL; }
-HRESULT STDMETHODCALLTYPE FakeValues::GetValue(REFPROPERTYKEY, PROPVARIANT*) { return E_NOTIMPL; }
-HRESULT STDMETHODCALLTYPE FakeValues::SetStringValue(REFPROPERTYKEY, LPCWSTR) { return E_NOTIMPL; }
-HRESULT STDMETHODCALLTYPE FakeValues::GetStringValue(REFPROPERTYKEY, LPWSTR*) { return E_NOTIMPL; }
-HRESULT STDMETHODCALLTYPE FakeValues::GetUnsignedIntegerValue(REFPROPERTYKEY, ULONG*) { return E_NOTIMPL; }
-HRESULT STDMETHODCALLTYPE FakeValues::SetSignedIntegerValue(REFPROPERTYKEY, const LONG) { return E_NOTIMPL; }
-HRESULT STDMETHODCALLTYPE FakeValues::GetSignedIntegerValue(REFPROPERTYKEY, LONG*) { return E_NOTIMPL; }
-HRESULT STDMETHODCALLTYPE FakeValues::SetUnsignedLargeIntegerValue(REFPROPERTYKEY, const ULONGLONG) { return E_NOTIMPL; }
-HRESULT STDMETHODCALLTYPE FakeValues::GetUnsignedLargeIntegerValue(REFPROPERTYKEY, ULONGLONG*) { return E_NOTIMPL; }
-HRESULT STDMETHODCALLTYPE FakeValues::SetSignedLargeIntegerValue(REFPROPERTYKEY, const LONGLONG) { return E_NOTIMPL; }
-HRESULT STDMETHODCALLTYPE FakeValues::GetSignedLargeIntegerValue(REFPROPERTYKEY, LONGLONG*) { return E_NOTIMPL; }
-HRESULT STDMETHODCALLTYPE FakeValues::SetFloatValue(REFPROPERTYKEY, const FLOAT) { return E_NOTIMPL; }
-HRESULT STDMETHODCALLTYPE FakeValues::GetFloatValue(REFPROPERTYKEY, FLOAT*) { return E_NOTIMPL; }
-HRESULT STDMETHODCALLTYPE FakeValues::SetErrorValue(REFPROPERTYKEY, const HRESULT) { return E_NOTIMPL; }
-HRESULT STDMETHODCALLTYPE FakeValues::GetErrorValue(REFPROPERTYKEY, HRESULT*) { return E_NOTIMPL; }
-HRESULT STDMETHODCALLTYPE FakeValues::SetKeyValue(REFPROPERTYKEY, REFPROPERTYKEY) { return E_NOTIMPL; }
-HRESULT STDMETHODCALLTYPE FakeValues::GetKeyValue(REFPROPERTYKEY, PROPERTYKEY*) { return E_NOTIMPL; }
-HRESULT STDMETHODCALLTYPE FakeValues::SetBoolValue(REFPROPERTYKEY, const BOOL) { return E_NOTIMPL; }
-HRESULT STDMETHODCALLTYPE FakeValues::GetBoolValue(REFPROPERTYKEY, BOOL*) { return E_NOTIMPL; }
-HRESULT STDMETHODCALLTYPE FakeValues::SetIUnknownValue(REFPROPERTYKEY, IUnknown*) { return E_NOTIMPL; }
-HRESULT STDMETHODCALLTYPE FakeValues::GetIUnknownValue(REFPROPERTYKEY, IUnknown**) { return E_NOTIMPL; }
-HRESULT STDMETHODCALLTYPE FakeValues::SetGuidValue(REFPROPERTYKEY, REFGUID) { return E_NOTIMPL; }
-HRESULT STDMETHODCALLTYPE FakeValues::GetGuidValue(REFPROPERTYKEY, GUID*) { return E_NOTIMPL; }
-HRESULT STDMETHODCALLTYPE FakeValues::SetBufferValue(REFPROPERTYKEY, BYTE*, DWORD) { return E_NOTIMPL; }
-HRESULT STDMETHODCALLTYPE FakeValues::GetBufferValue(REFPROPERTYKEY, BYTE**, DWORD*) { return E_NOTIMPL; }
-HRESULT STDMETHODCALLTYPE FakeValues::SetIPortableDeviceValuesValue(REFPROPERTYKEY, IPortableDeviceValues*) { return E_NOTIMPL; }
-HRESULT STDMETHODCALLTYPE FakeValues::GetIPortableDeviceValuesValue(REFPROPERTYKEY, IPortableDeviceValues**) { return E_NOTIMPL; }
-HRESULT STDMETHODCALLTYPE FakeValues::SetIPortableDevicePropVariantCollectionValue(REFPROPERTYKEY, IPortableDevicePropVariantCollection*) {
-    return E_NOTIMPL;
-}
-HRESULT STDMETHODCALLTYPE FakeValues::GetIPortableDevicePropVariantCollectionValue(REFPROPERTYKEY, IPortableDevicePropVariantCollection**) {
-    return E_NOTIMPL;
-}
-HRESULT STDMETHODCALLTYPE FakeValues::SetIPortableDeviceKeyCollectionValue(REFPROPERTYKEY, IPortableDeviceKeyCollection*) {
-    return E_NOTIMPL;
-}
-HRESULT STDMETHODCALLTYPE FakeValues::GetIPortableDeviceKeyCollectionValue(REFPROPERTYKEY, IPortableDeviceKeyCollection**) {
-    return E_NOTIMPL;
-}
-HRESULT STDMETHODCALLTYPE FakeValues::SetIPortableDeviceValuesCollectionValue(REFPROPERTYKEY, IPortableDeviceValuesCollection*) {
-    return E_NOTIMPL;
-}
-HRESULT STDMETHODCALLTYPE FakeValues::GetIPortableDeviceValuesCollectionValue(REFPROPERTYKEY, IPortableDeviceValuesCollection**) {
-    return E_NOTIMPL;
-}
-HRESULT STDMETHODCALLTYPE FakeValues::RemoveValue(REFPROPERTYKEY) { return E_NOTIMPL; }
-HRESULT STDMETHODCALLTYPE FakeValues::CopyValuesFromPropertyStore(IPropertyStore*) { return E_NOTIMPL; }
-HRESULT STDMETHODCALLTYPE FakeValues::CopyValuesToPropertyStore(IPropertyStore*) { return E_NOTIMPL; }
-HRESULT STDMETHODCALLTYPE FakeValues::Clear() { return E_NOTIMPL; }
 
 // ---- FakeClassFactory ----
 

@@ -27,6 +27,7 @@
 #include "com/com_holders.h"
 #include "com/com_object.h"
 #include "com/identifiers.h"
+#include "com/interface_stubs.h"
 #include "support/journal.h"
 #include "vsn/platform.h"
 
@@ -169,7 +170,7 @@ private:
     std::array<std::optional<FakeValue>, 3> answers_;
 };
 
-class FakeSensor final : public FakeObject<ISensor> {
+class FakeSensor final : public SensorStubs<FakeObject<ISensor>> {
 public:
     FakeSensor(FakeSensorService& service, std::string name, SensorProfile profile);
 
@@ -184,19 +185,11 @@ public:
     ULONG reportInterval() const { return reportInterval_; }
     bool interestDeclared() const { return interestDeclared_; }
 
-    HRESULT STDMETHODCALLTYPE GetID(SENSOR_ID* id) override;
-    HRESULT STDMETHODCALLTYPE GetCategory(SENSOR_CATEGORY_ID* category) override;
-    HRESULT STDMETHODCALLTYPE GetType(SENSOR_TYPE_ID* type) override;
+    // The rest of ISensor answers E_NOTIMPL (SensorStubs).
     HRESULT STDMETHODCALLTYPE GetFriendlyName(BSTR* name) override;
     HRESULT STDMETHODCALLTYPE GetProperty(REFPROPERTYKEY key, PROPVARIANT* value) override;
-    HRESULT STDMETHODCALLTYPE GetProperties(IPortableDeviceKeyCollection* keys, IPortableDeviceValues** values) override;
-    HRESULT STDMETHODCALLTYPE GetSupportedDataFields(IPortableDeviceKeyCollection** fields) override;
     HRESULT STDMETHODCALLTYPE SetProperties(IPortableDeviceValues* values, IPortableDeviceValues** results) override;
-    HRESULT STDMETHODCALLTYPE SupportsDataField(REFPROPERTYKEY key, VARIANT_BOOL* supported) override;
     HRESULT STDMETHODCALLTYPE GetState(SensorState* state) override;
-    HRESULT STDMETHODCALLTYPE GetData(ISensorDataReport** report) override;
-    HRESULT STDMETHODCALLTYPE SupportsEvent(REFGUID eventId, VARIANT_BOOL* supported) override;
-    HRESULT STDMETHODCALLTYPE GetEventInterest(GUID** values, ULONG* count) override;
     HRESULT STDMETHODCALLTYPE SetEventInterest(GUID* values, ULONG count) override;
     HRESULT STDMETHODCALLTYPE SetEventSink(ISensorEvents* sink) override;
 
@@ -214,7 +207,7 @@ private:
     bool interestDeclared_ = false;
 };
 
-class FakeSensorCollection final : public FakeObject<ISensorCollection> {
+class FakeSensorCollection final : public SensorCollectionStubs<FakeObject<ISensorCollection>> {
 public:
     FakeSensorCollection(FakeSensorService& service, std::string name);
 
@@ -225,11 +218,10 @@ public:
     void AnswerCount(ULONG count) { countAnswer_ = count; }
     const std::vector<ComPtr<ISensor>>& added() const { return added_; }
 
+    // Remove and RemoveByID answer E_NOTIMPL (SensorCollectionStubs).
     HRESULT STDMETHODCALLTYPE GetAt(ULONG index, ISensor** sensor) override;
     HRESULT STDMETHODCALLTYPE GetCount(ULONG* count) override;
     HRESULT STDMETHODCALLTYPE Add(ISensor* sensor) override;
-    HRESULT STDMETHODCALLTYPE Remove(ISensor* sensor) override;
-    HRESULT STDMETHODCALLTYPE RemoveByID(REFSENSOR_ID id) override;
     HRESULT STDMETHODCALLTYPE Clear() override;
 
 protected:
@@ -252,58 +244,14 @@ public:
     HRESULT STDMETHODCALLTYPE RequestPermissions(HWND parent, ISensorCollection* sensors, BOOL modal) override;
 };
 
-class FakeValues final : public FakeObject<IPortableDeviceValues> {
+class FakeValues final : public PortableDeviceValuesStubs<FakeObject<IPortableDeviceValues>> {
 public:
     FakeValues(FakeSensorService& service, std::string name);
 
     std::optional<ULONG> reportInterval() const { return reportInterval_; }
 
-    HRESULT STDMETHODCALLTYPE GetCount(DWORD* count) override;
-    HRESULT STDMETHODCALLTYPE GetAt(const DWORD index, PROPERTYKEY* key, PROPVARIANT* value) override;
-    HRESULT STDMETHODCALLTYPE SetValue(REFPROPERTYKEY key, const PROPVARIANT* value) override;
-    HRESULT STDMETHODCALLTYPE GetValue(REFPROPERTYKEY key, PROPVARIANT* value) override;
-    HRESULT STDMETHODCALLTYPE SetStringValue(REFPROPERTYKEY key, LPCWSTR value) override;
-    HRESULT STDMETHODCALLTYPE GetStringValue(REFPROPERTYKEY key, LPWSTR* value) override;
+    // The rest of IPortableDeviceValues answers E_NOTIMPL (PortableDeviceValuesStubs).
     HRESULT STDMETHODCALLTYPE SetUnsignedIntegerValue(REFPROPERTYKEY key, const ULONG value) override;
-    HRESULT STDMETHODCALLTYPE GetUnsignedIntegerValue(REFPROPERTYKEY key, ULONG* value) override;
-    HRESULT STDMETHODCALLTYPE SetSignedIntegerValue(REFPROPERTYKEY key, const LONG value) override;
-    HRESULT STDMETHODCALLTYPE GetSignedIntegerValue(REFPROPERTYKEY key, LONG* value) override;
-    HRESULT STDMETHODCALLTYPE SetUnsignedLargeIntegerValue(REFPROPERTYKEY key, const ULONGLONG value) override;
-    HRESULT STDMETHODCALLTYPE GetUnsignedLargeIntegerValue(REFPROPERTYKEY key, ULONGLONG* value) override;
-    HRESULT STDMETHODCALLTYPE SetSignedLargeIntegerValue(REFPROPERTYKEY key, const LONGLONG value) override;
-    HRESULT STDMETHODCALLTYPE GetSignedLargeIntegerValue(REFPROPERTYKEY key, LONGLONG* value) override;
-    HRESULT STDMETHODCALLTYPE SetFloatValue(REFPROPERTYKEY key, const FLOAT value) override;
-    HRESULT STDMETHODCALLTYPE GetFloatValue(REFPROPERTYKEY key, FLOAT* value) override;
-    HRESULT STDMETHODCALLTYPE SetErrorValue(REFPROPERTYKEY key, const HRESULT value) override;
-    HRESULT STDMETHODCALLTYPE GetErrorValue(REFPROPERTYKEY key, HRESULT* value) override;
-    HRESULT STDMETHODCALLTYPE SetKeyValue(REFPROPERTYKEY key, REFPROPERTYKEY value) override;
-    HRESULT STDMETHODCALLTYPE GetKeyValue(REFPROPERTYKEY key, PROPERTYKEY* value) override;
-    HRESULT STDMETHODCALLTYPE SetBoolValue(REFPROPERTYKEY key, const BOOL value) override;
-    HRESULT STDMETHODCALLTYPE GetBoolValue(REFPROPERTYKEY key, BOOL* value) override;
-    HRESULT STDMETHODCALLTYPE SetIUnknownValue(REFPROPERTYKEY key, IUnknown* value) override;
-    HRESULT STDMETHODCALLTYPE GetIUnknownValue(REFPROPERTYKEY key, IUnknown** value) override;
-    HRESULT STDMETHODCALLTYPE SetGuidValue(REFPROPERTYKEY key, REFGUID value) override;
-    HRESULT STDMETHODCALLTYPE GetGuidValue(REFPROPERTYKEY key, GUID* value) override;
-    HRESULT STDMETHODCALLTYPE SetBufferValue(REFPROPERTYKEY key, BYTE* value, DWORD size) override;
-    HRESULT STDMETHODCALLTYPE GetBufferValue(REFPROPERTYKEY key, BYTE** value, DWORD* size) override;
-    HRESULT STDMETHODCALLTYPE SetIPortableDeviceValuesValue(REFPROPERTYKEY key, IPortableDeviceValues* value) override;
-    HRESULT STDMETHODCALLTYPE GetIPortableDeviceValuesValue(REFPROPERTYKEY key, IPortableDeviceValues** value) override;
-    HRESULT STDMETHODCALLTYPE SetIPortableDevicePropVariantCollectionValue(
-        REFPROPERTYKEY key, IPortableDevicePropVariantCollection* value) override;
-    HRESULT STDMETHODCALLTYPE GetIPortableDevicePropVariantCollectionValue(
-        REFPROPERTYKEY key, IPortableDevicePropVariantCollection** value) override;
-    HRESULT STDMETHODCALLTYPE SetIPortableDeviceKeyCollectionValue(REFPROPERTYKEY key,
-                                                                   IPortableDeviceKeyCollection* value) override;
-    HRESULT STDMETHODCALLTYPE GetIPortableDeviceKeyCollectionValue(REFPROPERTYKEY key,
-                                                                   IPortableDeviceKeyCollection** value) override;
-    HRESULT STDMETHODCALLTYPE SetIPortableDeviceValuesCollectionValue(REFPROPERTYKEY key,
-                                                                      IPortableDeviceValuesCollection* value) override;
-    HRESULT STDMETHODCALLTYPE GetIPortableDeviceValuesCollectionValue(REFPROPERTYKEY key,
-                                                                      IPortableDeviceValuesCollection** value) override;
-    HRESULT STDMETHODCALLTYPE RemoveValue(REFPROPERTYKEY key) override;
-    HRESULT STDMETHODCALLTYPE CopyValuesFromPropertyStore(IPropertyStore* store) override;
-    HRESULT STDMETHODCALLTYPE CopyValuesToPropertyStore(IPropertyStore* store) override;
-    HRESULT STDMETHODCALLTYPE Clear() override;
 
 private:
     std::optional<ULONG> reportInterval_;

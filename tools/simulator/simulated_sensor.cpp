@@ -34,7 +34,7 @@ bool IsAccelerationKey(REFPROPERTYKEY key) {
 }  // namespace
 
 SimulatedSensor::SimulatedSensor(std::shared_ptr<Census> census, std::uint32_t noiseStart)
-    : ComObject(std::move(census), ObjectKind::Sensor), signal_(noiseStart) {}
+    : SensorStubs(std::move(census), ObjectKind::Sensor), signal_(noiseStart) {}
 
 SimulatedSensor::~SimulatedSensor() {
     // A report thread holds a reference on the sensor, so none of ours can still run here; a
@@ -107,18 +107,6 @@ HRESULT STDMETHODCALLTYPE SimulatedSensor::GetProperty(REFPROPERTYKEY key, PROPV
         return CopyPropVariant(borrowed, value);
     }
     return kNotFound;
-}
-
-// Key collections are a Portable Devices type this service does not offer; the library reads
-// properties one by one.
-HRESULT STDMETHODCALLTYPE SimulatedSensor::GetProperties(IPortableDeviceKeyCollection*, IPortableDeviceValues** values) {
-    if (values != nullptr) *values = nullptr;
-    return E_NOTIMPL;
-}
-
-HRESULT STDMETHODCALLTYPE SimulatedSensor::GetSupportedDataFields(IPortableDeviceKeyCollection** fields) {
-    if (fields != nullptr) *fields = nullptr;
-    return E_NOTIMPL;
 }
 
 HRESULT STDMETHODCALLTYPE SimulatedSensor::SetProperties(IPortableDeviceValues* values, IPortableDeviceValues** results) {

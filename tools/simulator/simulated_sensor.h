@@ -24,6 +24,7 @@
 #include <thread>
 #include <vector>
 
+#include "com/interface_stubs.h"
 #include "simulator/com_object.h"
 #include "simulator/gravity_signal.h"
 
@@ -37,7 +38,7 @@ struct AccelerometerProfile {
     static constexpr ULONG kMinReportInterval = 16;  // ms
 };
 
-class SimulatedSensor final : public ComObject<ISensor> {
+class SimulatedSensor final : public SensorStubs<ComObject<ISensor>> {
 public:
     explicit SimulatedSensor(std::shared_ptr<Census> census, std::uint32_t noiseStart = 1);
     ~SimulatedSensor() override;
@@ -57,8 +58,9 @@ public:
     HRESULT STDMETHODCALLTYPE GetType(SENSOR_TYPE_ID* type) override;
     HRESULT STDMETHODCALLTYPE GetFriendlyName(BSTR* name) override;
     HRESULT STDMETHODCALLTYPE GetProperty(REFPROPERTYKEY key, PROPVARIANT* value) override;
-    HRESULT STDMETHODCALLTYPE GetProperties(IPortableDeviceKeyCollection* keys, IPortableDeviceValues** values) override;
-    HRESULT STDMETHODCALLTYPE GetSupportedDataFields(IPortableDeviceKeyCollection** fields) override;
+    // GetProperties and GetSupportedDataFields answer E_NOTIMPL (SensorStubs): key collections
+    // are a Portable Devices type this service does not offer; the library reads properties one
+    // by one.
     HRESULT STDMETHODCALLTYPE SetProperties(IPortableDeviceValues* values, IPortableDeviceValues** results) override;
     HRESULT STDMETHODCALLTYPE SupportsDataField(REFPROPERTYKEY key, VARIANT_BOOL* supported) override;
     HRESULT STDMETHODCALLTYPE GetState(SensorState* state) override;

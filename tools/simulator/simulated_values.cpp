@@ -58,7 +58,7 @@ HRESULT CopyPropVariant(const PROPVARIANT& from, PROPVARIANT* to) {
 }
 
 SimulatedValues::SimulatedValues(std::shared_ptr<Census> census)
-    : ComObject(std::move(census), ObjectKind::ValueSet) {}
+    : PortableDeviceValuesStubs(std::move(census), ObjectKind::ValueSet) {}
 
 SimulatedValues::~SimulatedValues() {
     for (Entry& entry : entries_) PropVariantClear(&entry.value);
@@ -257,44 +257,5 @@ HRESULT STDMETHODCALLTYPE SimulatedValues::Clear() {
     for (Entry& entry : removed) PropVariantClear(&entry.value);
     return S_OK;
 }
-
-// Keys, buffers, nested collections and property stores: no sensor property of this service
-// uses them.
-HRESULT STDMETHODCALLTYPE SimulatedValues::SetKeyValue(REFPROPERTYKEY, REFPROPERTYKEY) { return E_NOTIMPL; }
-HRESULT STDMETHODCALLTYPE SimulatedValues::GetKeyValue(REFPROPERTYKEY, PROPERTYKEY*) { return E_NOTIMPL; }
-HRESULT STDMETHODCALLTYPE SimulatedValues::SetBufferValue(REFPROPERTYKEY, BYTE*, DWORD) { return E_NOTIMPL; }
-HRESULT STDMETHODCALLTYPE SimulatedValues::GetBufferValue(REFPROPERTYKEY, BYTE**, DWORD*) { return E_NOTIMPL; }
-HRESULT STDMETHODCALLTYPE SimulatedValues::SetIPortableDeviceValuesValue(REFPROPERTYKEY, IPortableDeviceValues*) {
-    return E_NOTIMPL;
-}
-HRESULT STDMETHODCALLTYPE SimulatedValues::GetIPortableDeviceValuesValue(REFPROPERTYKEY, IPortableDeviceValues**) {
-    return E_NOTIMPL;
-}
-HRESULT STDMETHODCALLTYPE SimulatedValues::SetIPortableDevicePropVariantCollectionValue(
-    REFPROPERTYKEY, IPortableDevicePropVariantCollection*) {
-    return E_NOTIMPL;
-}
-HRESULT STDMETHODCALLTYPE SimulatedValues::GetIPortableDevicePropVariantCollectionValue(
-    REFPROPERTYKEY, IPortableDevicePropVariantCollection**) {
-    return E_NOTIMPL;
-}
-HRESULT STDMETHODCALLTYPE SimulatedValues::SetIPortableDeviceKeyCollectionValue(REFPROPERTYKEY,
-                                                                                IPortableDeviceKeyCollection*) {
-    return E_NOTIMPL;
-}
-HRESULT STDMETHODCALLTYPE SimulatedValues::GetIPortableDeviceKeyCollectionValue(REFPROPERTYKEY,
-                                                                                IPortableDeviceKeyCollection**) {
-    return E_NOTIMPL;
-}
-HRESULT STDMETHODCALLTYPE SimulatedValues::SetIPortableDeviceValuesCollectionValue(REFPROPERTYKEY,
-                                                                                   IPortableDeviceValuesCollection*) {
-    return E_NOTIMPL;
-}
-HRESULT STDMETHODCALLTYPE SimulatedValues::GetIPortableDeviceValuesCollectionValue(REFPROPERTYKEY,
-                                                                                   IPortableDeviceValuesCollection**) {
-    return E_NOTIMPL;
-}
-HRESULT STDMETHODCALLTYPE SimulatedValues::CopyValuesFromPropertyStore(IPropertyStore*) { return E_NOTIMPL; }
-HRESULT STDMETHODCALLTYPE SimulatedValues::CopyValuesToPropertyStore(IPropertyStore*) { return E_NOTIMPL; }
 
 }  // namespace vsn::sim

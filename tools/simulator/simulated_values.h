@@ -11,15 +11,18 @@
 #include <mutex>
 #include <vector>
 
+#include "com/interface_stubs.h"
 #include "simulator/com_object.h"
 
 namespace vsn::sim {
 
-class SimulatedValues final : public ComObject<IPortableDeviceValues> {
+class SimulatedValues final : public PortableDeviceValuesStubs<ComObject<IPortableDeviceValues>> {
 public:
     explicit SimulatedValues(std::shared_ptr<Census> census);
     ~SimulatedValues() override;
 
+    // Keys, buffers, nested collections and property stores answer E_NOTIMPL
+    // (PortableDeviceValuesStubs): no sensor property of this service uses them.
     HRESULT STDMETHODCALLTYPE GetCount(DWORD* count) override;
     HRESULT STDMETHODCALLTYPE GetAt(const DWORD index, PROPERTYKEY* key, PROPVARIANT* value) override;
     HRESULT STDMETHODCALLTYPE SetValue(REFPROPERTYKEY key, const PROPVARIANT* value) override;
@@ -38,33 +41,13 @@ public:
     HRESULT STDMETHODCALLTYPE GetFloatValue(REFPROPERTYKEY key, FLOAT* value) override;
     HRESULT STDMETHODCALLTYPE SetErrorValue(REFPROPERTYKEY key, const HRESULT value) override;
     HRESULT STDMETHODCALLTYPE GetErrorValue(REFPROPERTYKEY key, HRESULT* value) override;
-    HRESULT STDMETHODCALLTYPE SetKeyValue(REFPROPERTYKEY key, REFPROPERTYKEY value) override;
-    HRESULT STDMETHODCALLTYPE GetKeyValue(REFPROPERTYKEY key, PROPERTYKEY* value) override;
     HRESULT STDMETHODCALLTYPE SetBoolValue(REFPROPERTYKEY key, const BOOL value) override;
     HRESULT STDMETHODCALLTYPE GetBoolValue(REFPROPERTYKEY key, BOOL* value) override;
     HRESULT STDMETHODCALLTYPE SetIUnknownValue(REFPROPERTYKEY key, IUnknown* value) override;
     HRESULT STDMETHODCALLTYPE GetIUnknownValue(REFPROPERTYKEY key, IUnknown** value) override;
     HRESULT STDMETHODCALLTYPE SetGuidValue(REFPROPERTYKEY key, REFGUID value) override;
     HRESULT STDMETHODCALLTYPE GetGuidValue(REFPROPERTYKEY key, GUID* value) override;
-    HRESULT STDMETHODCALLTYPE SetBufferValue(REFPROPERTYKEY key, BYTE* value, DWORD size) override;
-    HRESULT STDMETHODCALLTYPE GetBufferValue(REFPROPERTYKEY key, BYTE** value, DWORD* size) override;
-    HRESULT STDMETHODCALLTYPE SetIPortableDeviceValuesValue(REFPROPERTYKEY key, IPortableDeviceValues* value) override;
-    HRESULT STDMETHODCALLTYPE GetIPortableDeviceValuesValue(REFPROPERTYKEY key, IPortableDeviceValues** value) override;
-    HRESULT STDMETHODCALLTYPE SetIPortableDevicePropVariantCollectionValue(
-        REFPROPERTYKEY key, IPortableDevicePropVariantCollection* value) override;
-    HRESULT STDMETHODCALLTYPE GetIPortableDevicePropVariantCollectionValue(
-        REFPROPERTYKEY key, IPortableDevicePropVariantCollection** value) override;
-    HRESULT STDMETHODCALLTYPE SetIPortableDeviceKeyCollectionValue(REFPROPERTYKEY key,
-                                                                   IPortableDeviceKeyCollection* value) override;
-    HRESULT STDMETHODCALLTYPE GetIPortableDeviceKeyCollectionValue(REFPROPERTYKEY key,
-                                                                   IPortableDeviceKeyCollection** value) override;
-    HRESULT STDMETHODCALLTYPE SetIPortableDeviceValuesCollectionValue(REFPROPERTYKEY key,
-                                                                      IPortableDeviceValuesCollection* value) override;
-    HRESULT STDMETHODCALLTYPE GetIPortableDeviceValuesCollectionValue(REFPROPERTYKEY key,
-                                                                      IPortableDeviceValuesCollection** value) override;
     HRESULT STDMETHODCALLTYPE RemoveValue(REFPROPERTYKEY key) override;
-    HRESULT STDMETHODCALLTYPE CopyValuesFromPropertyStore(IPropertyStore* store) override;
-    HRESULT STDMETHODCALLTYPE CopyValuesToPropertyStore(IPropertyStore* store) override;
     HRESULT STDMETHODCALLTYPE Clear() override;
 
 private:
