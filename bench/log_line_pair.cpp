@@ -18,7 +18,9 @@ LogCallbackFn g_baselineLogCallback = nullptr;
 
 namespace {
 
-void LibraryLine(const char* function, std::int32_t a, std::int32_t b) noexcept { LogLine("%s(%d, %d)", function, a, b); }
+void LibraryLine(const char* function, std::int32_t a, std::int32_t b) noexcept {
+    LogLine("%s(%d, %d)", function, a, b);
+}
 
 void BaselineLine(const char* function, std::int32_t a, std::int32_t b) noexcept {
     char line[kLineBufferSize];
@@ -43,7 +45,8 @@ void (*volatile g_baselineWideLine)(const wchar_t*) noexcept = BaselineWideLine;
 // A sensor name of 20 characters, as each side takes it.
 constexpr WCHAR kLibraryName[] = VSN_WIDE("Vexa Accelerometer 3");
 constexpr wchar_t kBaselineName[] = L"Vexa Accelerometer 3";
-static_assert(sizeof kLibraryName / sizeof kLibraryName[0] == 21 && sizeof kBaselineName / sizeof kBaselineName[0] == 21);
+static_assert(sizeof kLibraryName / sizeof kLibraryName[0] == 21 &&
+              sizeof kBaselineName / sizeof kBaselineName[0] == 21);
 
 std::basic_string<WCHAR> g_longName;
 const WCHAR* volatile g_growthName = nullptr;

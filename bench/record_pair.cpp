@@ -58,8 +58,8 @@ void RecordLoop(std::int64_t iterations) {
     for (std::int64_t i = 0; i < iterations; ++i) g_send[kSide](0.25f, -0.5f, 1.0f, ReceiveRecord);
 }
 
-const bool g_added = AddSide({"record/library", Prepare, 0, RecordLoop<0>}) &&
-                     AddSide({"record/baseline", Prepare, 0, RecordLoop<1>});
+const bool g_added =
+    AddSide({"record/library", Prepare, 0, RecordLoop<0>}) && AddSide({"record/baseline", Prepare, 0, RecordLoop<1>});
 
 }  // namespace
 }  // namespace vsn::bench

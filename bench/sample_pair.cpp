@@ -4,10 +4,10 @@
 // calls, conversions and clears and one call. Both are reached through the same virtual call.
 #include <cstdlib>
 
+#include "baseline_sink.h"
 #include "com/identifiers.h"
 #include "common/sensor_handles.h"
 #include "host/sensor_event_handler.h"
-#include "baseline_sink.h"
 #include "minimal_report.h"
 #include "receivers.h"
 #include "sides.h"
@@ -41,8 +41,8 @@ void SampleLoop(std::int64_t iterations) {
     for (std::int64_t i = 0; i < iterations; ++i) g_sinks[kSide]->OnDataUpdated(nullptr, g_report);
 }
 
-const bool g_added = AddSide({"sample/library", Prepare, 0, SampleLoop<0>}) &&
-                     AddSide({"sample/baseline", Prepare, 0, SampleLoop<1>});
+const bool g_added =
+    AddSide({"sample/library", Prepare, 0, SampleLoop<0>}) && AddSide({"sample/baseline", Prepare, 0, SampleLoop<1>});
 
 }  // namespace
 }  // namespace vsn::bench

@@ -17,10 +17,10 @@
 #include <thread>
 #include <vector>
 
+#include "baseline_sink.h"
 #include "com/identifiers.h"
 #include "common/sensor_handles.h"
 #include "host/sensor_event_handler.h"
-#include "baseline_sink.h"
 #include "minimal_report.h"
 #include "receivers.h"
 
@@ -110,8 +110,8 @@ double RatePerThread(ISensorEvents* sink, std::size_t threads) {
 void PrintFigure(const char* name, ISensorEvents* sink) {
     const double one = RatePerThread(sink, 1);
     const double several = RatePerThread(sink, kThreads);
-    std::printf("threads %s 1 thread %.1f Mops/s per thread; %zu threads %.1f Mops/s per thread (%.2f of one)\n",
-                name, one / 1e6, kThreads, several / 1e6, several / one);
+    std::printf("threads %s 1 thread %.1f Mops/s per thread; %zu threads %.1f Mops/s per thread (%.2f of one)\n", name,
+                one / 1e6, kThreads, several / 1e6, several / one);
     std::fflush(stdout);
 }
 

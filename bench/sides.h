@@ -13,9 +13,9 @@ namespace vsn::bench {
 using Loop = void (*)(std::int64_t iterations);
 
 struct Side {
-    const char* name;       // "PAIR/library", "PAIR/baseline", or "PAIR/N" for a series
-    void (*prepare)(int);   // sets up the side's state before its first operation
-    int argument;           // handed to prepare
+    const char* name;      // "PAIR/library", "PAIR/baseline", or "PAIR/N" for a series
+    void (*prepare)(int);  // sets up the side's state before its first operation
+    int argument;          // handed to prepare
     Loop loop;
 };
 

@@ -75,8 +75,10 @@ WideString AnyText(FuzzedDataProvider& data) {
 SensorProfile AnySensor(FuzzedDataProvider& data) {
     SensorProfile profile;
     profile.name = AnyText(data);
-    if (data.ConsumeBool()) profile.manufacturer = AnyText(data); else profile.manufacturer.reset();
-    if (data.ConsumeBool()) profile.model = AnyText(data); else profile.model.reset();
+    if (data.ConsumeBool()) profile.manufacturer = AnyText(data);
+    else profile.manufacturer.reset();
+    if (data.ConsumeBool()) profile.model = AnyText(data);
+    else profile.model.reset();
     const VARTYPE types[] = {VT_LPWSTR, VT_UI4, VT_EMPTY, VT_R8};
     profile.stringType = data.PickValueInArray(types);
     profile.states.clear();
@@ -89,22 +91,31 @@ SensorProfile AnySensor(FuzzedDataProvider& data) {
 }
 
 HRESULT AnyStatus(FuzzedDataProvider& data) {
-    const HRESULT statuses[] = {E_FAIL, E_ACCESSDENIED, E_OUTOFMEMORY, S_FALSE, static_cast<HRESULT>(0x80040201),
+    const HRESULT statuses[] = {E_FAIL,
+                                E_ACCESSDENIED,
+                                E_OUTOFMEMORY,
+                                S_FALSE,
+                                static_cast<HRESULT>(0x80040201),
                                 static_cast<HRESULT>(0x80070490)};
-    return data.ConsumeBool() ? data.PickValueInArray(statuses) : static_cast<HRESULT>(data.ConsumeIntegral<std::uint32_t>() | 0x80000000u);
+    return data.ConsumeBool() ? data.PickValueInArray(statuses)
+                              : static_cast<HRESULT>(data.ConsumeIntegral<std::uint32_t>() | 0x80000000u);
 }
 
 // Returns the number of sensors the service offered.
 int RunFlow(FuzzedDataProvider& data, FakeSensorService& service) {
     const int sensors = data.ConsumeIntegralInRange<int>(0, 3);
     for (int i = 0; i < sensors; ++i) service.AddSensor(AnySensor(data));
-    if (data.ConsumeIntegralInRange<int>(0, 7) == 0) service.collection().AnswerCount(data.ConsumeIntegralInRange<ULONG>(0, 6));
+    if (data.ConsumeIntegralInRange<int>(0, 7) == 0)
+        service.collection().AnswerCount(data.ConsumeIntegralInRange<ULONG>(0, 6));
     const int failures = data.ConsumeIntegralInRange<int>(0, 6);
-    for (int i = 0; i < failures; ++i) service.script().FailCallNumber(data.ConsumeIntegralInRange<int>(0, 120), AnyStatus(data));
+    for (int i = 0; i < failures; ++i)
+        service.script().FailCallNumber(data.ConsumeIntegralInRange<int>(0, 120), AnyStatus(data));
     // Calls that hand out an object may answer success with none.
-    const char* const objectCalls[] = {"CoCreateInstance(SensorManager)", "CoCreateInstance(SensorCollection)",
+    const char* const objectCalls[] = {"CoCreateInstance(SensorManager)",
+                                       "CoCreateInstance(SensorCollection)",
                                        "CoCreateInstance(PortableDeviceValues)",
-                                       "manager.GetSensorsByType(ACCELEROMETER_3D)", "collection.GetAt(0)",
+                                       "manager.GetSensorsByType(ACCELEROMETER_3D)",
+                                       "collection.GetAt(0)",
                                        "collection.GetAt(1)"};
     const int nulls = data.ConsumeIntegralInRange<int>(0, 2);
     for (int i = 0; i < nulls; ++i)
@@ -122,14 +133,22 @@ int RunFlow(FuzzedDataProvider& data, FakeSensorService& service) {
     };
     while (data.remaining_bytes() > 0) {
         switch (data.ConsumeIntegralInRange<int>(0, 10)) {
-            case 0: HostEnableSensor(data.ConsumeIntegralInRange<std::int32_t>(-1, 2), data.ConsumeIntegral<std::int32_t>()); break;
-            case 1: HostSetSensorPeriod(data.ConsumeIntegralInRange<std::int32_t>(0, 2), data.ConsumeIntegral<std::uint32_t>()); break;
+            case 0:
+                HostEnableSensor(data.ConsumeIntegralInRange<std::int32_t>(-1, 2),
+                                 data.ConsumeIntegral<std::int32_t>());
+                break;
+            case 1:
+                HostSetSensorPeriod(data.ConsumeIntegralInRange<std::int32_t>(0, 2),
+                                    data.ConsumeIntegral<std::uint32_t>());
+                break;
             case 2: HostSetOrientation(data.ConsumeIntegral<std::uint32_t>()); break;
             case 3:
                 if (sensors > 0) {
-                    auto& report = service.MakeReport(data.ConsumeFloatingPoint<double>(), data.ConsumeFloatingPoint<double>(),
-                                                      data.ConsumeFloatingPoint<double>());
-                    if (data.ConsumeIntegralInRange<int>(0, 3) == 0) report.AnswerAxis(data.ConsumeIntegralInRange<int>(0, 2), AnyValue(data));
+                    auto& report =
+                        service.MakeReport(data.ConsumeFloatingPoint<double>(), data.ConsumeFloatingPoint<double>(),
+                                           data.ConsumeFloatingPoint<double>());
+                    if (data.ConsumeIntegralInRange<int>(0, 3) == 0)
+                        report.AnswerAxis(data.ConsumeIntegralInRange<int>(0, 2), AnyValue(data));
                     anySensor().DeliverData(&report);
                 }
                 break;
@@ -137,7 +156,8 @@ int RunFlow(FuzzedDataProvider& data, FakeSensorService& service) {
                 if (sensors > 0) anySensor().DeliverLeave();
                 break;
             case 5:
-                if (sensors > 0) anySensor().DeliverStateChanged(static_cast<SensorState>(data.ConsumeIntegralInRange<int>(0, 7)));
+                if (sensors > 0)
+                    anySensor().DeliverStateChanged(static_cast<SensorState>(data.ConsumeIntegralInRange<int>(0, 7)));
                 break;
             case 6:
                 if (sensors > 0) {
@@ -149,7 +169,8 @@ int RunFlow(FuzzedDataProvider& data, FakeSensorService& service) {
             case 7: {
                 // A record from the receiver, as many bytes as it has; most name a valid type.
                 SensorMsg record{};
-                const std::int32_t types[] = {EnableSensor, DisableSensor, SetSensorPeriod, data.ConsumeIntegral<std::int32_t>()};
+                const std::int32_t types[] = {EnableSensor, DisableSensor, SetSensorPeriod,
+                                              data.ConsumeIntegral<std::int32_t>()};
                 record.handle = data.ConsumeIntegralInRange<std::int32_t>(-1, 2);
                 record.type = data.PickValueInArray(types);
                 record.values[0] = data.ConsumeIntegral<std::int64_t>();
@@ -157,7 +178,10 @@ int RunFlow(FuzzedDataProvider& data, FakeSensorService& service) {
                 break;
             }
             case 8: HostSetupAccelerometer(data.ConsumeBool() ? IgnoreSample : nullptr); break;
-            case 9: SensorMsgInit(data.ConsumeBool() ? HostEnableSensor : nullptr, data.ConsumeBool() ? HostSetSensorPeriod : nullptr); break;
+            case 9:
+                SensorMsgInit(data.ConsumeBool() ? HostEnableSensor : nullptr,
+                              data.ConsumeBool() ? HostSetSensorPeriod : nullptr);
+                break;
             default: HostInit(); break;
         }
     }

@@ -20,56 +20,56 @@ using Pointer = const void*;
 }  // namespace line_args
 
 // X(format, argument kinds...)
-#define VSN_LIBRARY_LINES(X)                                                \
-    X("%s()", Narrow)                                                       \
-    X("%s(%d, %d)", Narrow, Int32, Int32)                                   \
-    X("%s(%d, %p)", Narrow, Int32, Pointer)                                 \
-    X("%s(%p, %d)", Narrow, Pointer, Int32)                                 \
-    X("%s(%p, %p, %p)", Narrow, Pointer, Pointer, Pointer)                  \
-    X("%s Invalid msg type %d", Narrow, Int32)                              \
-    X("%s No callback for msg type %d", Narrow, Int32)                      \
-    X("%s No message", Narrow)                                              \
-    X("%s No data report", Narrow)                                          \
-    X("%s No send function", Narrow)                                        \
-    X("%s Cannot complete: out of memory", Narrow)                          \
-    X("%s Cannot complete: unexpected error", Narrow)                       \
-    X("Accelerometer sensor is already setup")                             \
-    X("HostSetupAccelerometer No sample function")                         \
-    X("No sensor manager (HostInit has not succeeded)")                    \
-    X("No suitable sensor found")                                           \
-    X("Found %d sensors", Int32)                                            \
-    X("Minimum sample period is %d", Int32)                                 \
-    X("Sensor is not ready for use: %d", Int32)                             \
-    X("Sensor %d has disappeared", Int32)                                   \
-    X("Disabling sensor %d", Int32)                                         \
-    X("Enabling sensor %d, handler %p", Int32, Pointer)                     \
-    X("Enable/disable for nonexistent sensor %d", Int32)                    \
-    X("Setting period for nonexistent sensor %d", Int32)                    \
-    X("Trying to configure sensor '%S'", Wide)                              \
-    X("Vendor: %S, Model: %S", Wide, Wide)                                  \
-    X("Cannot create instance of SensorManager: %s", Narrow)               \
-    X("Cannot create SensorCollection: %s", Narrow)                         \
-    X("Cannot create SensorEventHandler: %s", Narrow)                       \
-    X("Cannot create SensorRecord: %s", Narrow)                             \
-    X("Cannot create PortableDeviceValues: %s", Narrow)                     \
-    X("Cannot query ISensorEvents interface: %s", Narrow)                   \
-    X("Cannot get sensor collection: %s", Narrow)                           \
-    X("Cannot get sensor count: %s", Narrow)                                \
-    X("Cannot get accelerometer %d: %s", Int32, Narrow)                     \
-    X("Cannot get friendly name for sensor: %s", Narrow)                    \
-    X("Cannot get sensor manufacturer: %s", Narrow)                         \
-    X("Cannot get sensor model: %s", Narrow)                                \
-    X("Cannot get sensor state: %s", Narrow)                                \
-    X("Cannot request sensor permissions: %s", Narrow)                      \
-    X("Cannot set sensor interests: %s", Narrow)                            \
-    X("Cannot get sensor minimum report interval: %s", Narrow)              \
-    X("Cannot register sensor %d: %s", Int32, Narrow)                       \
-    X("Accelerometer sensor setup is in progress")                          \
-    X("Cannot %s sensor: %s", Narrow, Narrow)                               \
-    X("Cannot set current report interval: %s", Narrow)                     \
-    X("Cannot set sensor properties: %s", Narrow)                           \
-    X("Cannot get accelerometer X value: %s", Narrow)                       \
-    X("Cannot get accelerometer Y value: %s", Narrow)                       \
+#define VSN_LIBRARY_LINES(X)                                   \
+    X("%s()", Narrow)                                          \
+    X("%s(%d, %d)", Narrow, Int32, Int32)                      \
+    X("%s(%d, %p)", Narrow, Int32, Pointer)                    \
+    X("%s(%p, %d)", Narrow, Pointer, Int32)                    \
+    X("%s(%p, %p, %p)", Narrow, Pointer, Pointer, Pointer)     \
+    X("%s Invalid msg type %d", Narrow, Int32)                 \
+    X("%s No callback for msg type %d", Narrow, Int32)         \
+    X("%s No message", Narrow)                                 \
+    X("%s No data report", Narrow)                             \
+    X("%s No send function", Narrow)                           \
+    X("%s Cannot complete: out of memory", Narrow)             \
+    X("%s Cannot complete: unexpected error", Narrow)          \
+    X("Accelerometer sensor is already setup")                 \
+    X("HostSetupAccelerometer No sample function")             \
+    X("No sensor manager (HostInit has not succeeded)")        \
+    X("No suitable sensor found")                              \
+    X("Found %d sensors", Int32)                               \
+    X("Minimum sample period is %d", Int32)                    \
+    X("Sensor is not ready for use: %d", Int32)                \
+    X("Sensor %d has disappeared", Int32)                      \
+    X("Disabling sensor %d", Int32)                            \
+    X("Enabling sensor %d, handler %p", Int32, Pointer)        \
+    X("Enable/disable for nonexistent sensor %d", Int32)       \
+    X("Setting period for nonexistent sensor %d", Int32)       \
+    X("Trying to configure sensor '%S'", Wide)                 \
+    X("Vendor: %S, Model: %S", Wide, Wide)                     \
+    X("Cannot create instance of SensorManager: %s", Narrow)   \
+    X("Cannot create SensorCollection: %s", Narrow)            \
+    X("Cannot create SensorEventHandler: %s", Narrow)          \
+    X("Cannot create SensorRecord: %s", Narrow)                \
+    X("Cannot create PortableDeviceValues: %s", Narrow)        \
+    X("Cannot query ISensorEvents interface: %s", Narrow)      \
+    X("Cannot get sensor collection: %s", Narrow)              \
+    X("Cannot get sensor count: %s", Narrow)                   \
+    X("Cannot get accelerometer %d: %s", Int32, Narrow)        \
+    X("Cannot get friendly name for sensor: %s", Narrow)       \
+    X("Cannot get sensor manufacturer: %s", Narrow)            \
+    X("Cannot get sensor model: %s", Narrow)                   \
+    X("Cannot get sensor state: %s", Narrow)                   \
+    X("Cannot request sensor permissions: %s", Narrow)         \
+    X("Cannot set sensor interests: %s", Narrow)               \
+    X("Cannot get sensor minimum report interval: %s", Narrow) \
+    X("Cannot register sensor %d: %s", Int32, Narrow)          \
+    X("Accelerometer sensor setup is in progress")             \
+    X("Cannot %s sensor: %s", Narrow, Narrow)                  \
+    X("Cannot set current report interval: %s", Narrow)        \
+    X("Cannot set sensor properties: %s", Narrow)              \
+    X("Cannot get accelerometer X value: %s", Narrow)          \
+    X("Cannot get accelerometer Y value: %s", Narrow)          \
     X("Cannot get accelerometer Z value: %s", Narrow)
 
 #define VSN_LINE_FORMAT_TEXT(format, ...) format,

@@ -142,7 +142,8 @@ void Exercise(vsn::log_format::Format<std::type_identity_t<Kinds>...> format, Fu
     const std::string expected = Render(format.text(), args);
     if (g_delivered != expected) Fail("the line differs from its plain rendering", expected, g_delivered.c_str());
     // The host flow fuzzer recognises the library's lines by this check: it must know them all.
-    if (!vsn::fuzz::LineFitsFormat(g_delivered, format.text())) Fail("the line does not fit its own format", format.text(), g_delivered.c_str());
+    if (!vsn::fuzz::LineFitsFormat(g_delivered, format.text()))
+        Fail("the line does not fit its own format", format.text(), g_delivered.c_str());
 }
 
 // A status text quoted in a failure line, as the library's failure lines do.

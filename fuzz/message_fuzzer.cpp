@@ -72,9 +72,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
     if (g_seen.calls + g_seen.lines != 1) Fail("not exactly one call or one line for type " + std::to_string(type));
     if ((isEnable && enableInstalled) || (isPeriod && periodInstalled)) {
         if (g_seen.calls != 1) Fail("no callback for a valid record of type " + std::to_string(type));
-        const std::int64_t value = isEnable ? (type == EnableSensor ? 1 : 0)
-                                            : static_cast<std::int64_t>(static_cast<std::uint32_t>(Int32At(record.data(), 8)));
-        if (g_seen.handle != handle || g_seen.value != value) Fail("the callback got other arguments than the record holds");
+        const std::int64_t value =
+            isEnable ? (type == EnableSensor ? 1 : 0)
+                     : static_cast<std::int64_t>(static_cast<std::uint32_t>(Int32At(record.data(), 8)));
+        if (g_seen.handle != handle || g_seen.value != value)
+            Fail("the callback got other arguments than the record holds");
     } else {
         const std::string expected = std::string("SensorMsgHandleMessage ") +
                                      (isEnable || isPeriod ? "No callback for msg type " : "Invalid msg type ") +

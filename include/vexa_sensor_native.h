@@ -20,28 +20,28 @@
 #include <stdint.h>
 
 #if defined(_WIN32)
-#  define VSN_API
+#define VSN_API
 #elif defined(VSN_BUILDING_LIBRARY)
-#  define VSN_API __attribute__((visibility("default")))
+#define VSN_API __attribute__((visibility("default")))
 #else
-#  define VSN_API
+#define VSN_API
 #endif
 
 #ifdef __cplusplus
-#  define VSN_NOEXCEPT noexcept
+#define VSN_NOEXCEPT noexcept
 extern "C" {
 #else
-#  define VSN_NOEXCEPT
+#define VSN_NOEXCEPT
 #endif
 
 /* Type codes of SensorMsg.type. */
 typedef enum SensorMsgType {
-    AccelerometerEvent = 1,   /* library to receiver: a sample */
-    Reattach = 2,             /* library to receiver */
-    EnableSensor = 129,       /* receiver to library */
-    DisableSensor = 130,      /* receiver to library */
-    SetSensorPeriod = 131,    /* receiver to library: period (ms) in the low 32 bits of values[0] */
-    StopReceiver = 200        /* library to receiver */
+    AccelerometerEvent = 1, /* library to receiver: a sample */
+    Reattach = 2,           /* library to receiver */
+    EnableSensor = 129,     /* receiver to library */
+    DisableSensor = 130,    /* receiver to library */
+    SetSensorPeriod = 131,  /* receiver to library: period (ms) in the low 32 bits of values[0] */
+    StopReceiver = 200      /* library to receiver */
 } SensorMsgType;
 
 /*
@@ -56,18 +56,18 @@ typedef enum SensorMsgType {
  * AccelerometerEvent values are the acceleration in millionths of g, sign inverted.
  */
 typedef struct SensorMsg {
-    int32_t handle;     /* offset  0: sensor handle (1 is the accelerometer) */
-    int32_t type;       /* offset  4: a SensorMsgType code */
-    int64_t values[3];  /* offsets 8, 16, 24 */
-    int32_t reserved;   /* offset 32: 0 in every record the library builds; never read */
+    int32_t handle;    /* offset  0: sensor handle (1 is the accelerometer) */
+    int32_t type;      /* offset  4: a SensorMsgType code */
+    int64_t values[3]; /* offsets 8, 16, 24 */
+    int32_t reserved;  /* offset 32: 0 in every record the library builds; never read */
 } SensorMsg;
 
 #define VSN_SENSOR_MSG_DEFINED_BYTES 36
 
 #ifdef __cplusplus
-#  define VSN_STATIC_ASSERT(cond, msg) static_assert(cond, msg)
+#define VSN_STATIC_ASSERT(cond, msg) static_assert(cond, msg)
 #else
-#  define VSN_STATIC_ASSERT(cond, msg) _Static_assert(cond, msg)
+#define VSN_STATIC_ASSERT(cond, msg) _Static_assert(cond, msg)
 #endif
 VSN_STATIC_ASSERT(offsetof(SensorMsg, handle) == 0, "SensorMsg.handle at 0");
 VSN_STATIC_ASSERT(offsetof(SensorMsg, type) == 4, "SensorMsg.type at 4");

@@ -92,8 +92,8 @@ public:
 };
 
 // Set<Name>Value and Get<Name>Value of a value held in the PROPVARIANT itself.
-#define VSN_SCALAR_VALUE_STUBS(Name, Type)                                                                     \
-    HRESULT STDMETHODCALLTYPE Set##Name##Value(REFPROPERTYKEY, const Type) override { return E_NOTIMPL; }      \
+#define VSN_SCALAR_VALUE_STUBS(Name, Type)                                                                \
+    HRESULT STDMETHODCALLTYPE Set##Name##Value(REFPROPERTYKEY, const Type) override { return E_NOTIMPL; } \
     HRESULT STDMETHODCALLTYPE Get##Name##Value(REFPROPERTYKEY, Type*) override { return E_NOTIMPL; }
 
 // Set<Interface>Value and Get<Interface>Value of an object; the Get hands out null.

@@ -11,9 +11,8 @@ std::int32_t HostInit() {
     const HRESULT joined = CoInitializeEx(nullptr, COINIT_MULTITHREADED);
 
     ComPtr<ISensorManager> manager;
-    const HRESULT created = WithObject(CoCreateInstance(VSN_CLSID_SensorManager, nullptr, CLSCTX_INPROC_SERVER,
-                                                        IID_PPV_ARGS(manager.Put())),
-                                       manager);
+    const HRESULT created = WithObject(
+        CoCreateInstance(VSN_CLSID_SensorManager, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(manager.Put())), manager);
     if (SUCCEEDED(created)) {
         // A manager from an earlier call is released here, outside the slot's lock; a setup in
         // progress holds a reference of its own on the one it uses.

@@ -100,9 +100,9 @@ void HostSetSensorPeriod(std::int32_t handle, std::uint32_t period) {
     // Declared in this order so the result set is released before the value set.
     ComPtr<IPortableDeviceValues> values;
     ComPtr<IPortableDeviceValues> results;
-    HRESULT status = WithObject(CoCreateInstance(VSN_CLSID_PortableDeviceValues, nullptr, CLSCTX_INPROC_SERVER,
-                                                 IID_PPV_ARGS(values.Put())),
-                                values);
+    HRESULT status = WithObject(
+        CoCreateInstance(VSN_CLSID_PortableDeviceValues, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(values.Put())),
+        values);
     if (FAILED(status)) return LogLine("Cannot create PortableDeviceValues: %s", HResultText(status));
     status = values->SetUnsignedIntegerValue(VSN_SENSOR_PROPERTY_CURRENT_REPORT_INTERVAL, interval);
     if (FAILED(status)) return LogLine("Cannot set current report interval: %s", HResultText(status));

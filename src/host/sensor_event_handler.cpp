@@ -101,7 +101,8 @@ ULONG STDMETHODCALLTYPE SensorEventHandler::Release() {
 }
 
 HRESULT STDMETHODCALLTYPE SensorEventHandler::OnStateChanged(ISensor* sensor, SensorState state) {
-    record_->delivery.Run([&]() noexcept { LogLine("%s(%p, %d)", "SensorEventHandler::OnStateChanged", sensor, state); });
+    record_->delivery.Run(
+        [&]() noexcept { LogLine("%s(%p, %d)", "SensorEventHandler::OnStateChanged", sensor, state); });
     return S_OK;
 }
 

@@ -23,7 +23,7 @@ HRESULT AttachNewHandler(SensorRecord& record) {
     ComPtr<SensorEventHandler> handler(created);  // count 1
     handler->SetRecord(&record);
     status = handler.As(record.sink);  // count 2
-    handler.Reset();  // count 1, or 0 and gone when the query failed
+    handler.Reset();                   // count 1, or 0 and gone when the query failed
     if (FAILED(status)) LogLine("Cannot query ISensorEvents interface: %s", HResultText(status));
     return status;
 }
@@ -185,9 +185,9 @@ std::int32_t ConfigureSensor(SensorRecord& record, ISensorManager& manager) {
 
 std::int32_t RequestSensorPermission(ISensorManager& manager, ComPtr<ISensor> sensor) {
     ComPtr<ISensorCollection> collection;
-    HRESULT status = WithObject(CoCreateInstance(VSN_CLSID_SensorCollection, nullptr, CLSCTX_INPROC_SERVER,
-                                                 IID_PPV_ARGS(collection.Put())),
-                                collection);
+    HRESULT status = WithObject(
+        CoCreateInstance(VSN_CLSID_SensorCollection, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(collection.Put())),
+        collection);
     if (FAILED(status)) {
         LogLine("Cannot create SensorCollection: %s", HResultText(status));
         return 0;

@@ -40,8 +40,8 @@ std::uint64_t ReplacingGate::NewPhase(void* context, Apply apply) noexcept {
         }
         apply(context);
         // Released: a call that enters the new phase sees what `apply` changed.
-        while (!word_.compare_exchange_weak(word, word ^ kPhase, std::memory_order_acq_rel, std::memory_order_acquire)) {
-        }
+        while (
+            !word_.compare_exchange_weak(word, word ^ kPhase, std::memory_order_acq_rel, std::memory_order_acquire)) {}
         phaseChange_.clear(std::memory_order_release);
         return current;
     }

@@ -150,8 +150,7 @@ public:
     std::uint64_t Enter() noexcept {
         std::uint64_t word = word_.load(std::memory_order_relaxed);
         while (!word_.compare_exchange_weak(word, word + OneCall(word), std::memory_order_acquire,
-                                            std::memory_order_relaxed)) {
-        }
+                                            std::memory_order_relaxed)) {}
         const std::uint64_t one = OneCall(word);
         call_gate::t_linePasses.add(static_cast<std::uintptr_t>(one));
         return one;
@@ -180,9 +179,7 @@ private:
 
     // 1 in the count of the word's phase: bit 0, or bit 32.
     static std::uint64_t OneCall(std::uint64_t word) noexcept { return std::uint64_t{1} << ((word >> 26) & 32); }
-    static std::uint64_t CallsCounting(std::uint64_t word, std::uint64_t one) noexcept {
-        return (word / one) & kCount;
-    }
+    static std::uint64_t CallsCounting(std::uint64_t word, std::uint64_t one) noexcept { return (word / one) & kCount; }
     static std::uintptr_t OwnCalls(std::uint64_t one) noexcept {
         return static_cast<std::uintptr_t>(CallsCounting(call_gate::t_linePasses.get(), one));
     }

@@ -34,7 +34,8 @@ public:
     void PutNarrow(const char* text) noexcept {
         if (text == nullptr) return Put(kNull, sizeof kNull - 1);
         const void* terminator = std::memchr(text, '\0', room());
-        Put(text, terminator != nullptr ? static_cast<std::size_t>(static_cast<const char*>(terminator) - text) : room());
+        Put(text,
+            terminator != nullptr ? static_cast<std::size_t>(static_cast<const char*>(terminator) - text) : room());
     }
 
     // Code units up to 0xFF become the byte of the same value; any other is written as '?'.

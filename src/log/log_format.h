@@ -41,8 +41,8 @@ template <typename T>
 inline constexpr bool kIsWideString = std::is_same_v<T, const WCHAR*> || std::is_same_v<T, WCHAR*>;
 
 template <typename T>
-inline constexpr bool kIsInt32 = (std::is_integral_v<T> || std::is_enum_v<T>) &&
-                                 !std::is_same_v<T, bool> && sizeof(T) == 4;
+inline constexpr bool kIsInt32 = (std::is_integral_v<T> || std::is_enum_v<T>)&&!std::is_same_v<T, bool> &&
+                                 sizeof(T) == 4;
 
 template <typename T>
 inline constexpr bool kIsPointer = std::is_pointer_v<T> && !kIsNarrowString<T> && !kIsWideString<T>;

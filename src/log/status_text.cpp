@@ -6,8 +6,8 @@
 namespace vsn {
 namespace {
 
-constexpr DWORD kFormatFlags = FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
-                               FORMAT_MESSAGE_IGNORE_INSERTS;
+constexpr DWORD kFormatFlags =
+    FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS;
 constexpr DWORD kNeutralLanguage = 0x0400;  // LANG_NEUTRAL, SUBLANG_DEFAULT
 constexpr std::size_t kFallbackBytes = 32;
 

@@ -53,14 +53,12 @@ void DispatchMessage(const SensorMsg* msg) noexcept {
     const std::int32_t type = ReadInt32(msg, offsetof(SensorMsg, type));
     switch (type) {
         case EnableSensor:
-        case DisableSensor:
-            return g_enableFn.load(std::memory_order_acquire)(handle, type == EnableSensor ? 1 : 0);
+        case DisableSensor: return g_enableFn.load(std::memory_order_acquire)(handle, type == EnableSensor ? 1 : 0);
         case SetSensorPeriod:
             // The period is the low half of values[0]: bytes 8 to 11, little-endian.
             return g_periodFn.load(std::memory_order_acquire)(
                 handle, static_cast<std::uint32_t>(ReadInt32(msg, offsetof(SensorMsg, values))));
-        default:
-            return LogInvalidType(type);
+        default: return LogInvalidType(type);
     }
 }
 

@@ -62,6 +62,8 @@ void SendReattach(std::int32_t handle, SensorMsgSendFn sendFn) noexcept {
     Send(MakeReattach(handle), sendFn, "SensorMsgSendReattach");
 }
 
-void SendStopReceiver(SensorMsgSendFn sendFn) noexcept { Send(MakeStopReceiver(), sendFn, "SensorMsgSendStopReceiver"); }
+void SendStopReceiver(SensorMsgSendFn sendFn) noexcept {
+    Send(MakeStopReceiver(), sendFn, "SensorMsgSendStopReceiver");
+}
 
 }  // namespace vsn

@@ -73,7 +73,7 @@ const char* CountedAllocations() noexcept { return "operator new (every form)"; 
 // ---- ASan or TSan: the sanitizer allocator's hook ----
 
 extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*mallocHook)(const volatile void*, std::size_t),
-                                                          void (*freeHook)(const volatile void*));
+                                                         void (*freeHook)(const volatile void*));
 
 namespace {
 

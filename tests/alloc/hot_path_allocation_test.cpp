@@ -254,9 +254,11 @@ TEST_F(HotPathAllocationTest, ALogLineWithoutAStatusTextAllocatesNothing) {
         {"%p", [](const char*, const WCHAR*, const void* p) { LogLine("handler %p", p); }, nullptr, 8 + 16},
         {"a long %s", [](const char* s, const WCHAR*, const void*) { LogLine("[%s]", s); }, nullptr, 1023},
         {"a long %S", [](const char*, const WCHAR* w, const void*) { LogLine("[%S]", w); }, nullptr, 1023},
-        {"null strings", [](const char*, const WCHAR*, const void*) {
+        {"null strings",
+         [](const char*, const WCHAR*, const void*) {
              LogLine("%s %S", static_cast<const char*>(nullptr), static_cast<const WCHAR*>(nullptr));
-         }, "(null) (null)", 0},
+         },
+         "(null) (null)", 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

@@ -21,8 +21,8 @@
 #include <mutex>
 #include <new>
 #include <optional>
-#include <stdexcept>
 #include <ostream>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -33,8 +33,8 @@
 #include "host/host_state_testing.h"
 #include "support/deadline.h"
 #include "support/journal.h"
-#include "support/table_rows.h"
 #include "support/rendezvous.h"
+#include "support/table_rows.h"
 #include "vexa_sensor_native.h"
 
 namespace {
@@ -138,7 +138,10 @@ Step OnLine(std::string start, Steps steps) {
 // Runs `steps` from inside the platform call `call` (its nth occurrence, or every one), as a
 // window message dispatched by a modal dialog's loop would.
 Step OnPlatformCall(std::string call, Steps steps, int nth = 0) {
-    return [=] { g_service->script().OnCall(call, [steps] { RunSteps(steps); }, nth); };
+    return [=] {
+        g_service->script().OnCall(
+            call, [steps] { RunSteps(steps); }, nth);
+    };
 }
 Step PlatformFails(std::string call, int nth = 0) {
     return [=] { g_service->script().Fail(call, E_FAIL, nth); };
@@ -208,9 +211,13 @@ Entries SetupBegins(int sensors) {
 // The collection's sensor at `index`, up to its first state read.
 Entries Candidate(int index, const std::string& vendorAndModel = kVendorAndModel) {
     const std::string sensor = SensorName(index);
-    return {"collection.GetAt(" + N(index) + ")", sensor + ".GetFriendlyName()",
-            "log: Trying to configure sensor 'Fake Accelerometer'", sensor + ".GetProperty(MANUFACTURER)",
-            sensor + ".GetProperty(MODEL)", "log: " + vendorAndModel, sensor + ".SetEventInterest(DATA_UPDATED, 1)",
+    return {"collection.GetAt(" + N(index) + ")",
+            sensor + ".GetFriendlyName()",
+            "log: Trying to configure sensor 'Fake Accelerometer'",
+            sensor + ".GetProperty(MANUFACTURER)",
+            sensor + ".GetProperty(MODEL)",
+            "log: " + vendorAndModel,
+            sensor + ".SetEventInterest(DATA_UPDATED, 1)",
             sensor + ".GetState()"};
 }
 std::string RequestPermissions(int index, int collection = 1) {
@@ -260,7 +267,7 @@ struct Row {
     Steps steps = {};
     std::vector<std::int32_t> results = {};  // of the exports with one, at any depth, in order
     Entries journal = {};                    // after the given state was reached
-    HRESULT status = E_FAIL;            // the status whose text "{E}" stands for
+    HRESULT status = E_FAIL;                 // the status whose text "{E}" stands for
 };
 
 void PrintTo(const Row& row, std::ostream* out) { *out << row.name; }
@@ -285,13 +292,14 @@ std::vector<Row> ReentrantRows() {
         {.name = "HostInit from a setup's log line",
          .steps = {OnLine("Found 1 sensors", {Init(), Count("manager")}), Setup(), Enable(1, 1), Deliver()},
          .results = {1, 1},
-         .journal = Join(SetupBegins(1), kInit, Entries{"(manager count 2)"}, Candidate(0), Accepted(0), kEnabled,
-                         kSampled)},
+         .journal =
+             Join(SetupBegins(1), kInit, Entries{"(manager count 2)"}, Candidate(0), Accepted(0), kEnabled, kSampled)},
         // The slot is emptied; the setup goes on with its own reference, up to the permission
         // request on that manager.
         {.name = "HostInit failing from a setup's log line before the permission request",
          .sensors = {kAccessDeniedThenReady},
-         .steps = {PlatformFails("CoCreateInstance(SensorManager)"), OnLine("Found 1 sensors", {Init(), Count("manager")}),
+         .steps = {PlatformFails("CoCreateInstance(SensorManager)"),
+                   OnLine("Found 1 sensors", {Init(), Count("manager")}),
                    OnPlatformCall(RequestPermissions(0), {Count("manager")}), Setup(), Enable(1, 1), Deliver()},
          .results = {0, 1},
          .journal = Join(SetupBegins(1), kFailedInit, Entries{"(manager count 1)"}, Candidate(0), PermissionRequest(0),
@@ -447,19 +455,19 @@ std::vector<Row> AccelerationRows() {
             rows.push_back({.name = "acceleration " + name + " as " + value.Describe(),
                             .given = Given::Enabled,
                             .steps = {DeliverAnswering(axis, value)},
-                            .journal = Join(reads(2), Entries{"sample(" + sample[0] + ", " + sample[1] + ", " +
-                                                              sample[2] + ")"})});
+                            .journal = Join(
+                                reads(2), Entries{"sample(" + sample[0] + ", " + sample[1] + ", " + sample[2] + ")"})});
         }
         for (const FakeValue& value :
              {FakeValue::Integer(VT_I4, 7), FakeValue::Integer(VT_UI4, 1), FakeValue::Empty(),
               FakeValue::Text(VT_BSTR, VSN_WIDE("0.5")), FakeValue::Text(VT_LPWSTR, VSN_WIDE("0.5")),
               FakeValue::Doubles({0.5, -0.25, 1.0}), FakeValue::Bool(true)}) {
-            rows.push_back({.name = "acceleration " + name + " as " + value.Describe(),
-                            .given = Given::Enabled,
-                            .steps = {DeliverAnswering(axis, value)},
-                            .journal = Join(reads(axis), Entries{"log: Cannot get accelerometer " + name +
-                                                                 " value: {E}"}),
-                            .status = DISP_E_TYPEMISMATCH});
+            rows.push_back(
+                {.name = "acceleration " + name + " as " + value.Describe(),
+                 .given = Given::Enabled,
+                 .steps = {DeliverAnswering(axis, value)},
+                 .journal = Join(reads(axis), Entries{"log: Cannot get accelerometer " + name + " value: {E}"}),
+                 .status = DISP_E_TYPEMISMATCH});
         }
     }
     return rows;
@@ -479,25 +487,25 @@ std::vector<Row> IntervalRows() {
     const struct {
         VARTYPE tag;
         std::int64_t interval;
-    } fitting[] = {{VT_UI4, kMaxU32}, {VT_UI4, 0},      {VT_I1, 100},       {VT_UI1, 200},
-                   {VT_I2, 1000},     {VT_UI2, 65535},  {VT_I4, 70000},     {VT_INT, 20},
-                   {VT_UINT, kMaxU32}, {VT_I8, kMaxU32}, {VT_I8, 0},         {VT_UI8, kMaxU32}};
+    } fitting[] = {{VT_UI4, kMaxU32},  {VT_UI4, 0},      {VT_I1, 100},   {VT_UI1, 200},
+                   {VT_I2, 1000},      {VT_UI2, 65535},  {VT_I4, 70000}, {VT_INT, 20},
+                   {VT_UINT, kMaxU32}, {VT_I8, kMaxU32}, {VT_I8, 0},     {VT_UI8, kMaxU32}};
     for (const auto& [tag, number] : fitting) {
         const FakeValue value = FakeValue::Integer(tag, number);
         const auto interval = static_cast<std::uint32_t>(number);
-        rows.push_back({.name = "minimum report interval " + value.Describe(),
-                        .sensors = {answering(value)},
-                        .steps = {Setup(), Period(1, 0)},
-                        .results = {1},
-                        .journal = Join(SetupBegins(1), Candidate(0), Accepted(0, Signed(interval)),
-                                        PeriodApplied(0, interval))});
+        rows.push_back(
+            {.name = "minimum report interval " + value.Describe(),
+             .sensors = {answering(value)},
+             .steps = {Setup(), Period(1, 0)},
+             .results = {1},
+             .journal = Join(SetupBegins(1), Candidate(0), Accepted(0, Signed(interval)), PeriodApplied(0, interval))});
     }
     for (const FakeValue& value :
          {FakeValue::Integer(VT_I1, -1), FakeValue::Integer(VT_I2, -1), FakeValue::Integer(VT_I4, -1),
           FakeValue::Integer(VT_INT, -1), FakeValue::Integer(VT_I8, -1), FakeValue::Integer(VT_I8, kMaxU32 + 1),
-          FakeValue::Integer(VT_UI8, kMaxU32 + 1), FakeValue::Integer(VT_UI8, -1), FakeValue::R8(16),
-          FakeValue::R4(16), FakeValue::Text(VT_LPWSTR, VSN_WIDE("16")), FakeValue::Text(VT_BSTR, VSN_WIDE("16")),
-          FakeValue::Empty(), FakeValue::Bool(true), FakeValue::Doubles({16})}) {
+          FakeValue::Integer(VT_UI8, kMaxU32 + 1), FakeValue::Integer(VT_UI8, -1), FakeValue::R8(16), FakeValue::R4(16),
+          FakeValue::Text(VT_LPWSTR, VSN_WIDE("16")), FakeValue::Text(VT_BSTR, VSN_WIDE("16")), FakeValue::Empty(),
+          FakeValue::Bool(true), FakeValue::Doubles({16})}) {
         rows.push_back({.name = "minimum report interval " + value.Describe(),
                         .sensors = {answering(value)},
                         .steps = {Setup(), Period(1, 0)},
@@ -563,13 +571,13 @@ std::vector<Row> ThrowingRows() {
         auto guardLine = [&](const char* exportName) {
             return Entries{"log: " + std::string(exportName) + " Cannot complete: " + why};
         };
-        rows.push_back({.name = "HostSetupAccelerometer when the search throws " + what,
-                        .steps = {OnPlatformCall("manager.GetSensorsByType(ACCELEROMETER_3D)", {Throw(thrown)}, 1),
-                                  Setup(), Setup()},
-                        .results = {0, 1},
-                        .journal = Join(Entries{"log: HostSetupSensor(1, <p>)",
-                                                "manager.GetSensorsByType(ACCELEROMETER_3D)"},
-                                        guardLine("HostSetupAccelerometer"), kSetup)});
+        rows.push_back(
+            {.name = "HostSetupAccelerometer when the search throws " + what,
+             .steps = {OnPlatformCall("manager.GetSensorsByType(ACCELEROMETER_3D)", {Throw(thrown)}, 1), Setup(),
+                       Setup()},
+             .results = {0, 1},
+             .journal = Join(Entries{"log: HostSetupSensor(1, <p>)", "manager.GetSensorsByType(ACCELEROMETER_3D)"},
+                             guardLine("HostSetupAccelerometer"), kSetup)});
         rows.push_back({.name = "HostSetupAccelerometer when the state read throws " + what,
                         .steps = {OnPlatformCall("sensor1.GetState()", {Throw(thrown)}, 1), Setup(), Setup()},
                         .results = {0, 1},
@@ -594,10 +602,9 @@ std::vector<Row> ThrowingRows() {
 }
 
 std::vector<Row> AllRows() {
-    return vsn::testing::AllOf<Row>({ReentrantRows(), DetachRows(), NullObjectRows(), AccelerationRows(), IntervalRows(),
-                                      VendorAndModelRows(), ThrowingRows()});
+    return vsn::testing::AllOf<Row>({ReentrantRows(), DetachRows(), NullObjectRows(), AccelerationRows(),
+                                     IntervalRows(), VendorAndModelRows(), ThrowingRows()});
 }
-
 
 // ---- The fixture ----
 
@@ -746,9 +753,9 @@ TEST_F(CalloutThreads, HostCallsFromAUiThreadThatHandlesTheLinesOfASetupOnAWorke
         g_ui = nullptr;
     }
     EXPECT_EQ(uiResults, (std::vector<std::int32_t>{1, 0}));
-    EXPECT_THAT(Masked(TheJournal().Transcript()),
-                ElementsAreArray(Join(SetupBegins(1), kInit, kInProgress, EnableMissing(1, 1), Candidate(0),
-                                      Accepted(0))));
+    EXPECT_THAT(
+        Masked(TheJournal().Transcript()),
+        ElementsAreArray(Join(SetupBegins(1), kInit, kInProgress, EnableMissing(1, 1), Candidate(0), Accepted(0))));
 }
 
 // Joins `thread` once `hold` is released, whatever the test's assertions did meanwhile.
@@ -794,8 +801,9 @@ TEST_F(CalloutThreads, DisableWaitsForTheNotificationInProgressOnAnotherThread) 
     EXPECT_LE(samplesAtReturn, 1);
 
     deadline.Doing("delivering to the detached sink from a platform thread");
-    std::thread([&] { sink->OnDataUpdated(&service().sensor(0), &service().MakeReport(0.5, -0.25, 1.0, false)); })
-        .join();
+    std::thread([&] {
+        sink->OnDataUpdated(&service().sensor(0), &service().MakeReport(0.5, -0.25, 1.0, false));
+    }).join();
     EXPECT_EQ(g_samples.load(), samplesAtReturn);
     sink.Reset();
 
@@ -804,10 +812,8 @@ TEST_F(CalloutThreads, DisableWaitsForTheNotificationInProgressOnAnotherThread) 
     Entries journal = Masked(TheJournal().Transcript());
     const Entries withSample = Join(Entries{"report1.GetSensorValue(X)"}, kDisabled,
                                     Entries{"report1.GetSensorValue(Y)", "report1.GetSensorValue(Z)"}, kSampled);
-    if (samplesAtReturn == 1)
-        EXPECT_THAT(journal, ElementsAreArray(withSample));
-    else
-        EXPECT_THAT(journal, ::testing::IsSupersetOf(Join(Entries{"report1.GetSensorValue(X)"}, kDisabled)));
+    if (samplesAtReturn == 1) EXPECT_THAT(journal, ElementsAreArray(withSample));
+    else EXPECT_THAT(journal, ::testing::IsSupersetOf(Join(Entries{"report1.GetSensorValue(X)"}, kDisabled)));
 }
 
 // The sample function disables the sensor itself on its nth call while 4 platform threads deliver

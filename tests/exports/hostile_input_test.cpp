@@ -70,10 +70,16 @@ constexpr std::nullopt_t kNoResult = std::nullopt;
 FakeSensorService* g_service = nullptr;
 
 Step Log(LogCallback callback) {
-    return [=] { ::LoggerSetCallback(callback); return kNoResult; };
+    return [=] {
+        ::LoggerSetCallback(callback);
+        return kNoResult;
+    };
 }
 Step MsgInit(SensorEnableFn enableFn, SensorPeriodFn periodFn) {
-    return [=] { ::SensorMsgInit(enableFn, periodFn); return kNoResult; };
+    return [=] {
+        ::SensorMsgInit(enableFn, periodFn);
+        return kNoResult;
+    };
 }
 // A record from the receiver; the bytes that dispatch does not read (12 to 39) hold junk.
 Step Dispatch(std::int32_t handle, std::int32_t type, std::uint32_t period = 0) {
@@ -88,38 +94,65 @@ Step Dispatch(std::int32_t handle, std::int32_t type, std::uint32_t period = 0) 
     };
 }
 Step DispatchNull() {
-    return [] { ::SensorMsgHandleMessage(nullptr); return kNoResult; };
+    return [] {
+        ::SensorMsgHandleMessage(nullptr);
+        return kNoResult;
+    };
 }
 Step SendSample(float x, float y, float z, SensorMsgSendFn sendFn) {
-    return [=] { ::SensorMsgSendAccelerometerEvent(x, y, z, sendFn); return kNoResult; };
+    return [=] {
+        ::SensorMsgSendAccelerometerEvent(x, y, z, sendFn);
+        return kNoResult;
+    };
 }
 Step SendReattach(std::int32_t handle, SensorMsgSendFn sendFn) {
-    return [=] { ::SensorMsgSendReattach(handle, sendFn); return kNoResult; };
+    return [=] {
+        ::SensorMsgSendReattach(handle, sendFn);
+        return kNoResult;
+    };
 }
 Step SendStop(SensorMsgSendFn sendFn) {
-    return [=] { ::SensorMsgSendStopReceiver(sendFn); return kNoResult; };
+    return [=] {
+        ::SensorMsgSendStopReceiver(sendFn);
+        return kNoResult;
+    };
 }
 Step Init() {
     return [] { return ::HostInit(); };
 }
 Step Orientation(std::uint32_t orientation) {
-    return [=] { ::HostSetOrientation(orientation); return kNoResult; };
+    return [=] {
+        ::HostSetOrientation(orientation);
+        return kNoResult;
+    };
 }
 Step Setup(AccelerometerSampleFn sampleFn) {
     return [=] { return ::HostSetupAccelerometer(sampleFn); };
 }
 Step Enable(std::int32_t handle, std::int32_t enable) {
-    return [=] { ::HostEnableSensor(handle, enable); return kNoResult; };
+    return [=] {
+        ::HostEnableSensor(handle, enable);
+        return kNoResult;
+    };
 }
 Step Period(std::int32_t handle, std::uint32_t period) {
-    return [=] { ::HostSetSensorPeriod(handle, period); return kNoResult; };
+    return [=] {
+        ::HostSetSensorPeriod(handle, period);
+        return kNoResult;
+    };
 }
 // The platform: a data report to whatever sink the sensor holds, and a call that fails.
 Step Deliver(double x, double y, double z) {
-    return [=] { g_service->sensor(0).DeliverData(&g_service->MakeReport(x, y, z, false)); return kNoResult; };
+    return [=] {
+        g_service->sensor(0).DeliverData(&g_service->MakeReport(x, y, z, false));
+        return kNoResult;
+    };
 }
 Step PlatformFails(const char* call) {
-    return [=] { g_service->script().Fail(call, E_FAIL); return kNoResult; };
+    return [=] {
+        g_service->script().Fail(call, E_FAIL);
+        return kNoResult;
+    };
 }
 
 // ---- Expected journals ----
@@ -197,36 +230,68 @@ void PrintTo(const Row& row, std::ostream* out) { *out << row.name; }
 
 std::vector<Row> NullPointers() {
     return {
-        {"LoggerSetCallback(null) drops lines until a callback is installed again", Given::Logging,
-         {Log(nullptr), Enable(2, 1), SendStop(nullptr), Log(kLog), Enable(2, 1)}, {}, EnableMissing(2, 1)},
-        {"SensorMsgInit(null, null) after a pair drops both", Given::Logging,
+        {"LoggerSetCallback(null) drops lines until a callback is installed again",
+         Given::Logging,
+         {Log(nullptr), Enable(2, 1), SendStop(nullptr), Log(kLog), Enable(2, 1)},
+         {},
+         EnableMissing(2, 1)},
+        {"SensorMsgInit(null, null) after a pair drops both",
+         Given::Logging,
          {MsgInit(OnEnable, OnPeriod), MsgInit(nullptr, nullptr), Dispatch(1, EnableSensor), Dispatch(1, DisableSensor),
           Dispatch(1, SetSensorPeriod, 16)},
-         {}, {NoCallback(EnableSensor), NoCallback(DisableSensor), NoCallback(SetSensorPeriod)}},
-        {"SensorMsgInit(null, period)", Given::Logging,
+         {},
+         {NoCallback(EnableSensor), NoCallback(DisableSensor), NoCallback(SetSensorPeriod)}},
+        {"SensorMsgInit(null, period)",
+         Given::Logging,
          {MsgInit(nullptr, OnPeriod), Dispatch(1, EnableSensor), Dispatch(1, DisableSensor),
           Dispatch(1, SetSensorPeriod, 16)},
-         {}, {NoCallback(EnableSensor), NoCallback(DisableSensor), "period(1, 16)"}},
-        {"SensorMsgInit(enable, null)", Given::Logging,
+         {},
+         {NoCallback(EnableSensor), NoCallback(DisableSensor), "period(1, 16)"}},
+        {"SensorMsgInit(enable, null)",
+         Given::Logging,
          {MsgInit(OnEnable, nullptr), Dispatch(1, EnableSensor), Dispatch(1, DisableSensor),
           Dispatch(1, SetSensorPeriod, 16)},
-         {}, {"enable(1, 1)", "enable(1, 0)", NoCallback(SetSensorPeriod)}},
-        {"SensorMsgHandleMessage(null) before SensorMsgInit", Given::Logging, {DispatchNull()}, {},
+         {},
+         {"enable(1, 1)", "enable(1, 0)", NoCallback(SetSensorPeriod)}},
+        {"SensorMsgHandleMessage(null) before SensorMsgInit",
+         Given::Logging,
+         {DispatchNull()},
+         {},
          {"log: SensorMsgHandleMessage No message"}},
-        {"SensorMsgHandleMessage(null) with callbacks", Given::Logging, {MsgInit(OnEnable, OnPeriod), DispatchNull()},
-         {}, {"log: SensorMsgHandleMessage No message"}},
-        {"SensorMsgSendAccelerometerEvent without a send function", Given::Logging,
-         {SendSample(1.0f, 2.0f, 3.0f, nullptr)}, {}, {Dropped("SensorMsgSendAccelerometerEvent")}},
-        {"SensorMsgSendReattach without a send function", Given::Logging, {SendReattach(kMin32, nullptr)}, {},
+        {"SensorMsgHandleMessage(null) with callbacks",
+         Given::Logging,
+         {MsgInit(OnEnable, OnPeriod), DispatchNull()},
+         {},
+         {"log: SensorMsgHandleMessage No message"}},
+        {"SensorMsgSendAccelerometerEvent without a send function",
+         Given::Logging,
+         {SendSample(1.0f, 2.0f, 3.0f, nullptr)},
+         {},
+         {Dropped("SensorMsgSendAccelerometerEvent")}},
+        {"SensorMsgSendReattach without a send function",
+         Given::Logging,
+         {SendReattach(kMin32, nullptr)},
+         {},
          {Dropped("SensorMsgSendReattach")}},
-        {"SensorMsgSendStopReceiver without a send function", Given::Logging, {SendStop(nullptr)}, {},
+        {"SensorMsgSendStopReceiver without a send function",
+         Given::Logging,
+         {SendStop(nullptr)},
+         {},
          {Dropped("SensorMsgSendStopReceiver")}},
-        {"HostSetupAccelerometer(null) before HostInit", Given::Logging, {Setup(nullptr)}, {0},
+        {"HostSetupAccelerometer(null) before HostInit",
+         Given::Logging,
+         {Setup(nullptr)},
+         {0},
          {"log: HostSetupAccelerometer No sample function"}},
-        {"HostSetupAccelerometer(null) registers nothing", Given::Initialised, {Setup(nullptr), Setup(OnSample)},
-         {0, 1}, Join(Entries{"log: HostSetupAccelerometer No sample function"}, kSetup)},
-        {"HostSetupAccelerometer(null) after setup keeps the sample function", Given::SetUp,
-         {Setup(nullptr), Enable(1, 1), Deliver(0.5, -0.25, 1.0)}, {0},
+        {"HostSetupAccelerometer(null) registers nothing",
+         Given::Initialised,
+         {Setup(nullptr), Setup(OnSample)},
+         {0, 1},
+         Join(Entries{"log: HostSetupAccelerometer No sample function"}, kSetup)},
+        {"HostSetupAccelerometer(null) after setup keeps the sample function",
+         Given::SetUp,
+         {Setup(nullptr), Enable(1, 1), Deliver(0.5, -0.25, 1.0)},
+         {0},
          Join(Entries{"log: HostSetupAccelerometer No sample function"}, Enabled(1), Entries{"sample(0.5, -0.25, 1)"})},
     };
 }
@@ -248,10 +313,15 @@ std::vector<Row> TypeCodeRows() {
         const bool enable = type == EnableSensor, disable = type == DisableSensor, period = type == SetSensorPeriod;
         const bool incoming = enable || disable || period;
         const std::string dispatched = enable ? "enable(7, 1)" : disable ? "enable(7, 0)" : "period(7, 16)";
-        rows.push_back({"type " + N(type) + " before SensorMsgInit", Given::Logging, {Dispatch(7, type, 16)}, {},
+        rows.push_back({"type " + N(type) + " before SensorMsgInit",
+                        Given::Logging,
+                        {Dispatch(7, type, 16)},
+                        {},
                         {incoming ? NoCallback(type) : InvalidType(type)}});
-        rows.push_back({"type " + N(type) + " with callbacks", Given::Logging,
-                        {MsgInit(OnEnable, OnPeriod), Dispatch(7, type, 16)}, {},
+        rows.push_back({"type " + N(type) + " with callbacks",
+                        Given::Logging,
+                        {MsgInit(OnEnable, OnPeriod), Dispatch(7, type, 16)},
+                        {},
                         {incoming ? dispatched : InvalidType(type)}});
     }
     return rows;
@@ -264,26 +334,40 @@ std::vector<Row> HandleRows() {
         const std::string when = given == Given::SetUp ? " after setup" : " before setup";
         for (std::int32_t handle : unknown) {
             const std::string h = N(handle);
-            rows.push_back({"HostEnableSensor(" + h + ", 1 and 0)" + when, given, {Enable(handle, 1), Enable(handle, 0)},
-                            {}, Join(EnableMissing(handle, 1), EnableMissing(handle, 0))});
-            rows.push_back({"HostSetSensorPeriod(" + h + ", 16)" + when, given, {Period(handle, 16)}, {},
+            rows.push_back({"HostEnableSensor(" + h + ", 1 and 0)" + when,
+                            given,
+                            {Enable(handle, 1), Enable(handle, 0)},
+                            {},
+                            Join(EnableMissing(handle, 1), EnableMissing(handle, 0))});
+            rows.push_back({"HostSetSensorPeriod(" + h + ", 16)" + when,
+                            given,
+                            {Period(handle, 16)},
+                            {},
                             PeriodMissing(handle, 16)});
-            rows.push_back({"records for handle " + h + when, given,
+            rows.push_back({"records for handle " + h + when,
+                            given,
                             {MsgInit(::HostEnableSensor, ::HostSetSensorPeriod), Dispatch(handle, EnableSensor),
                              Dispatch(handle, DisableSensor), Dispatch(handle, SetSensorPeriod, 16)},
-                            {}, Join(EnableMissing(handle, 1), EnableMissing(handle, 0), PeriodMissing(handle, 16))});
+                            {},
+                            Join(EnableMissing(handle, 1), EnableMissing(handle, 0), PeriodMissing(handle, 16))});
         }
     }
     // Before setup handle 1 is as unknown as any other.
-    rows.push_back({"HostEnableSensor(1, 1) before setup", Given::Initialised, {Enable(1, 1)}, {}, EnableMissing(1, 1)});
+    rows.push_back(
+        {"HostEnableSensor(1, 1) before setup", Given::Initialised, {Enable(1, 1)}, {}, EnableMissing(1, 1)});
     for (std::int32_t handle : unknown) {
-        rows.push_back({"SensorMsgSendReattach(" + N(handle) + ")", Given::Loaded, {SendReattach(handle, OnSend)}, {},
+        rows.push_back({"SensorMsgSendReattach(" + N(handle) + ")",
+                        Given::Loaded,
+                        {SendReattach(handle, OnSend)},
+                        {},
                         {"send(" + N(handle) + ", 2, 0, 0, 0, 0)"}});
     }
     // Any non-zero flag enables.
     for (std::int32_t flag : {kMin32, -1, 1, 5, kMax32}) {
-        rows.push_back({"HostEnableSensor(1, " + N(flag) + ") enables", Given::SetUp,
-                        {Enable(1, flag), Deliver(0.5, -0.25, 1.0)}, {},
+        rows.push_back({"HostEnableSensor(1, " + N(flag) + ") enables",
+                        Given::SetUp,
+                        {Enable(1, flag), Deliver(0.5, -0.25, 1.0)},
+                        {},
                         Join(Enabled(flag), Entries{"sample(0.5, -0.25, 1)"})});
     }
     return rows;
@@ -295,12 +379,17 @@ std::vector<Row> OrientationRows() {
     for (std::uint32_t orientation :
          {0u, 1u, 2u, 3u, 4u, 5u, 255u, 257u, 258u, 0x7FFFFFFFu, 0x80000000u, 0x80000001u, 0xFFFFFFFEu, kMaxU32}) {
         const bool flipped = orientation == 1 || orientation == 2;
-        rows.push_back({"HostSetOrientation(" + N(orientation) + ")", Given::Enabled,
-                        {Orientation(2), Orientation(orientation), Deliver(0.5, -0.25, 1.0)}, {},
+        rows.push_back({"HostSetOrientation(" + N(orientation) + ")",
+                        Given::Enabled,
+                        {Orientation(2), Orientation(orientation), Deliver(0.5, -0.25, 1.0)},
+                        {},
                         {flipped ? "sample(-0.5, 0.25, 1)" : "sample(0.5, -0.25, 1)"}});
     }
-    rows.push_back({"HostSetOrientation(1) turns zeros into negative zeros", Given::Enabled,
-                    {Orientation(1), Deliver(0.0, 0.0, -1.0)}, {}, {"sample(-0, -0, -1)"}});
+    rows.push_back({"HostSetOrientation(1) turns zeros into negative zeros",
+                    Given::Enabled,
+                    {Orientation(1), Deliver(0.0, 0.0, -1.0)},
+                    {},
+                    {"sample(-0, -0, -1)"}});
     return rows;
 }
 
@@ -308,15 +397,20 @@ std::vector<Row> PeriodRows() {
     std::vector<Row> rows;
     for (std::uint32_t period : {0u, 1u, 15u, 16u, 17u, 0x7FFFFFFFu, 0x80000000u, kMaxU32}) {
         const std::string p = N(period);
-        rows.push_back({"HostSetSensorPeriod(1, " + p + ")", Given::SetUp, {Period(1, period)}, {},
-                        PeriodApplied(period)});
-        rows.push_back({"a SetSensorPeriod record with period " + p, Given::SetUp,
-                        {MsgInit(::HostEnableSensor, ::HostSetSensorPeriod), Dispatch(1, SetSensorPeriod, period)}, {},
+        rows.push_back(
+            {"HostSetSensorPeriod(1, " + p + ")", Given::SetUp, {Period(1, period)}, {}, PeriodApplied(period)});
+        rows.push_back({"a SetSensorPeriod record with period " + p,
+                        Given::SetUp,
+                        {MsgInit(::HostEnableSensor, ::HostSetSensorPeriod), Dispatch(1, SetSensorPeriod, period)},
+                        {},
                         PeriodApplied(period)});
     }
     for (std::uint32_t period : {0u, kMaxU32}) {
-        rows.push_back({"HostSetSensorPeriod(1, " + N(period) + ") before setup", Given::Initialised,
-                        {Period(1, period)}, {}, PeriodMissing(1, period)});
+        rows.push_back({"HostSetSensorPeriod(1, " + N(period) + ") before setup",
+                        Given::Initialised,
+                        {Period(1, period)},
+                        {},
+                        PeriodMissing(1, period)});
     }
     return rows;
 }
@@ -325,53 +419,73 @@ std::vector<Row> WrongOrders() {
     const Entries controlMissing = Join(EnableMissing(1, 1), EnableMissing(1, 0), PeriodMissing(1, 16));
     return {
         {"control before HostInit", Given::Logging, {Enable(1, 1), Enable(1, 0), Period(1, 16)}, {}, controlMissing},
-        {"control after HostInit, before setup", Given::Initialised, {Enable(1, 1), Enable(1, 0), Period(1, 16)}, {},
+        {"control after HostInit, before setup",
+         Given::Initialised,
+         {Enable(1, 1), Enable(1, 0), Period(1, 16)},
+         {},
          controlMissing},
-        {"control after a failed setup", Given::Initialised,
+        {"control after a failed setup",
+         Given::Initialised,
          {PlatformFails("manager.GetSensorsByType(ACCELEROMETER_3D)"), Setup(OnSample), Enable(1, 1), Period(1, 16)},
          {0},
          Join(Entries{"log: HostSetupSensor(1, <p>)", "manager.GetSensorsByType(ACCELEROMETER_3D)",
                       "log: Cannot get sensor collection: {E}"},
               EnableMissing(1, 1), PeriodMissing(1, 16))},
-        {"setup before HostInit, then in order", Given::Logging, {Setup(OnSample), Init(), Setup(OnSample)}, {0, 1, 1},
+        {"setup before HostInit, then in order",
+         Given::Logging,
+         {Setup(OnSample), Init(), Setup(OnSample)},
+         {0, 1, 1},
          Join(kNoManager, kInit, kSetup)},
-        {"setup after a failed HostInit", Given::Logging,
-         {PlatformFails("CoCreateInstance(SensorManager)"), Init(), Setup(OnSample)}, {0, 0},
+        {"setup after a failed HostInit",
+         Given::Logging,
+         {PlatformFails("CoCreateInstance(SensorManager)"), Init(), Setup(OnSample)},
+         {0, 0},
          Join(kInit, Entries{"log: Cannot create instance of SensorManager: {E}"}, kNoManager)},
         {"HostInit twice", Given::Logging, {Init(), Init()}, {1, 1}, Join(kInit, kInit)},
-        {"HostInit again after setup", Given::SetUp, {Init(), Enable(1, 1), Deliver(0.5, -0.25, 1.0)}, {1},
+        {"HostInit again after setup",
+         Given::SetUp,
+         {Init(), Enable(1, 1), Deliver(0.5, -0.25, 1.0)},
+         {1},
          Join(kInit, Enabled(1), Entries{"sample(0.5, -0.25, 1)"})},
         {"setup twice", Given::SetUp, {Setup(OnSample)}, {0}, {"log: Accelerometer sensor is already setup"}},
         {"disable before any enable", Given::SetUp, {Enable(1, 0), Deliver(0.5, -0.25, 1.0)}, {}, Disabled()},
-        {"dispatch before SensorMsgInit, then after", Given::Logging,
-         {Dispatch(1, EnableSensor), MsgInit(OnEnable, OnPeriod), Dispatch(1, EnableSensor)}, {},
+        {"dispatch before SensorMsgInit, then after",
+         Given::Logging,
+         {Dispatch(1, EnableSensor), MsgInit(OnEnable, OnPeriod), Dispatch(1, EnableSensor)},
+         {},
          {NoCallback(EnableSensor), "enable(1, 1)"}},
-        {"dispatch before LoggerSetCallback", Given::Loaded,
+        {"dispatch before LoggerSetCallback",
+         Given::Loaded,
          {Dispatch(1, EnableSensor), Dispatch(1, SetSensorPeriod, 16), Dispatch(1, AccelerometerEvent), DispatchNull()},
-         {}, {}},
-        {"sends before LoggerSetCallback, SensorMsgInit and HostInit", Given::Loaded,
+         {},
+         {}},
+        {"sends before LoggerSetCallback, SensorMsgInit and HostInit",
+         Given::Loaded,
          {SendSample(1.0f, -0.5f, 0.0f, OnSend), SendReattach(-1, OnSend), SendStop(OnSend), SendStop(nullptr),
           Log(kLog), SendStop(nullptr)},
          {},
          {"send(1, 1, -1000000, 500000, 0, 0)", "send(-1, 2, 0, 0, 0, 0)", "send(0, 200, 0, 0, 0, 0)",
           Dropped("SensorMsgSendStopReceiver")}},
-        {"a host that never installs a log callback", Given::Loaded,
-         {Init(), Setup(OnSample), Enable(1, 1), Deliver(0.5, -0.25, 1.0)}, {1, 1},
+        {"a host that never installs a log callback",
+         Given::Loaded,
+         {Init(), Setup(OnSample), Enable(1, 1), Deliver(0.5, -0.25, 1.0)},
+         {1, 1},
          {"CoCreateInstance(SensorManager)", "manager.GetSensorsByType(ACCELEROMETER_3D)", "collection.GetCount()",
           "collection.GetAt(0)", "sensor1.GetFriendlyName()", "sensor1.GetProperty(MANUFACTURER)",
           "sensor1.GetProperty(MODEL)", "sensor1.SetEventInterest(DATA_UPDATED, 1)", "sensor1.GetState()",
           "sensor1.GetProperty(MIN_REPORT_INTERVAL)", "sensor1.SetEventSink(sink)", "sample(0.5, -0.25, 1)"}},
-        {"orientation before HostInit", Given::Loaded,
-         {Orientation(1), Log(kLog), Init(), Setup(OnSample), Enable(1, 1), Deliver(0.5, -0.25, 1.0)}, {1, 1},
+        {"orientation before HostInit",
+         Given::Loaded,
+         {Orientation(1), Log(kLog), Init(), Setup(OnSample), Enable(1, 1), Deliver(0.5, -0.25, 1.0)},
+         {1, 1},
          Join(kInit, kSetup, Enabled(1), Entries{"sample(-0.5, 0.25, 1)"})},
     };
 }
 
 std::vector<Row> AllRows() {
-    return vsn::testing::AllOf<Row>({NullPointers(), TypeCodeRows(), HandleRows(), OrientationRows(), PeriodRows(),
-                                      WrongOrders()});
+    return vsn::testing::AllOf<Row>(
+        {NullPointers(), TypeCodeRows(), HandleRows(), OrientationRows(), PeriodRows(), WrongOrders()});
 }
-
 
 // ---- The fixture ----
 

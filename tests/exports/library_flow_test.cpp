@@ -141,9 +141,9 @@ TEST_F(LibraryFlow, SamplesBecomeRecordsAndReceiverRecordsReachTheCallbacks) {
 
     EXPECT_THAT(g_host.records, ElementsAre(Record(1, 1, -1000000, 500000, 0), Record(1, 1, -1, -8388609, 0),
                                             Record(-1, 2), Record(0, 200)));
-    EXPECT_THAT(g_host.events, ElementsAre("log SensorMsgSendStopReceiver No send function", "enable 7 1",
-                                           "enable 1 0", "period 1 16", "log SensorMsgHandleMessage Invalid msg type 1",
-                                           "log SensorMsgHandleMessage No message"));
+    EXPECT_THAT(g_host.events,
+                ElementsAre("log SensorMsgSendStopReceiver No send function", "enable 7 1", "enable 1 0", "period 1 16",
+                            "log SensorMsgHandleMessage Invalid msg type 1", "log SensorMsgHandleMessage No message"));
 }
 
 // A host's whole flow: the receiver's requests reach the sensor, the platform's reports reach

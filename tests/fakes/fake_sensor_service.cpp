@@ -133,11 +133,17 @@ FakeValue FakeValue::R4(float value) {
 
 FakeValue FakeValue::Integer(VARTYPE tag, std::int64_t value) {
     switch (tag) {
-        case VT_I1: case VT_UI1: case VT_I2: case VT_UI2: case VT_I4: case VT_UI4:
-        case VT_INT: case VT_UINT: case VT_I8: case VT_UI8:
-            break;
-        default:
-            throw std::invalid_argument("FakeValue::Integer: not an integer tag");
+        case VT_I1:
+        case VT_UI1:
+        case VT_I2:
+        case VT_UI2:
+        case VT_I4:
+        case VT_UI4:
+        case VT_INT:
+        case VT_UINT:
+        case VT_I8:
+        case VT_UI8: break;
+        default: throw std::invalid_argument("FakeValue::Integer: not an integer tag");
     }
     FakeValue made(tag);
     made.integer_ = value;
@@ -206,9 +212,11 @@ std::string FakeValue::Describe() const {
     out << TagName(tag_);
     switch (tag_) {
         case VT_EMPTY: break;
-        case VT_R4: case VT_R8: out << "(" << number_ << ")"; break;
+        case VT_R4:
+        case VT_R8: out << "(" << number_ << ")"; break;
         case VT_BOOL: out << (integer_ != 0 ? "(true)" : "(false)"); break;
-        case VT_LPWSTR: case VT_BSTR:
+        case VT_LPWSTR:
+        case VT_BSTR:
             out << "(";
             for (const WCHAR c : text_) {
                 const auto unit = static_cast<unsigned>(c);
@@ -308,7 +316,7 @@ HRESULT STDMETHODCALLTYPE FakeSensor::GetProperty(REFPROPERTYKEY key, PROPVARIAN
     }
     const std::optional<WideString>* text = SameKey(key, VSN_SENSOR_PROPERTY_MANUFACTURER) ? &profile_.manufacturer
                                             : SameKey(key, VSN_SENSOR_PROPERTY_MODEL)      ? &profile_.model
-                                                                                       : nullptr;
+                                                                                           : nullptr;
     if (text != nullptr) {
         if (!text->has_value()) return HRESULT(0x80070490);  // HRESULT_FROM_WIN32(ERROR_NOT_FOUND)
         if (profile_.stringType == VT_LPWSTR) {
@@ -333,8 +341,8 @@ HRESULT STDMETHODCALLTYPE FakeSensor::SetProperties(IPortableDeviceValues* value
     const auto* fake = dynamic_cast<FakeValues*>(values);
     const std::optional<ULONG> interval = fake != nullptr ? fake->reportInterval() : std::nullopt;
     bool null = false;
-    const HRESULT status =
-        Record("SetProperties(" + (interval ? "CURRENT_REPORT_INTERVAL=" + std::to_string(*interval) : "?") + ")", &null);
+    const HRESULT status = Record(
+        "SetProperties(" + (interval ? "CURRENT_REPORT_INTERVAL=" + std::to_string(*interval) : "?") + ")", &null);
     if (results != nullptr) *results = nullptr;
     if (FAILED(status)) return status;
     if (interval) reportInterval_ = *interval;
@@ -356,8 +364,8 @@ HRESULT STDMETHODCALLTYPE FakeSensor::GetState(SensorState* state) {
 
 HRESULT STDMETHODCALLTYPE FakeSensor::SetEventInterest(GUID* values, ULONG count) {
     const bool dataUpdated = count == 1 && values != nullptr && *values == VSN_SENSOR_EVENT_DATA_UPDATED;
-    const HRESULT status =
-        Record("SetEventInterest(" + std::string(dataUpdated ? "DATA_UPDATED" : "?") + ", " + std::to_string(count) + ")");
+    const HRESULT status = Record("SetEventInterest(" + std::string(dataUpdated ? "DATA_UPDATED" : "?") + ", " +
+                                  std::to_string(count) + ")");
     if (SUCCEEDED(status)) interestDeclared_ = dataUpdated;
     return status;
 }
@@ -411,8 +419,7 @@ HRESULT STDMETHODCALLTYPE FakeSensorCollection::Clear() {
 
 // ---- FakeSensorManager ----
 
-FakeSensorManager::FakeSensorManager(FakeSensorService& service)
-    : FakeObject(service, "manager") {}
+FakeSensorManager::FakeSensorManager(FakeSensorService& service) : FakeObject(service, "manager") {}
 
 HRESULT STDMETHODCALLTYPE FakeSensorManager::GetSensorsByCategory(REFSENSOR_CATEGORY_ID, ISensorCollection**) {
     return E_NOTIMPL;
@@ -457,9 +464,7 @@ HRESULT STDMETHODCALLTYPE FakeValues::SetUnsignedIntegerValue(REFPROPERTYKEY key
 // ---- FakeClassFactory ----
 
 FakeClassFactory::FakeClassFactory(FakeSensorService& service, std::string className, const CLSID& clsid)
-    : FakeObject(service, "factory(" + className + ")"),
-      className_(std::move(className)),
-      clsid_(clsid) {
+    : FakeObject(service, "factory(" + className + ")"), className_(std::move(className)), clsid_(clsid) {
     const HRESULT status = CoRegisterClassObject(clsid_, static_cast<IClassFactory*>(this), CLSCTX_INPROC_SERVER,
                                                  REGCLS_MULTIPLEUSE, &cookie_);
     if (FAILED(status)) cookie_ = 0;
@@ -489,7 +494,8 @@ FakeSensorService::FakeSensorService()
       collection_(std::make_unique<FakeSensorCollection>(*this, "collection")) {
     factories_.push_back(std::make_unique<FakeClassFactory>(*this, "SensorManager", VSN_CLSID_SensorManager));
     factories_.push_back(std::make_unique<FakeClassFactory>(*this, "SensorCollection", VSN_CLSID_SensorCollection));
-    factories_.push_back(std::make_unique<FakeClassFactory>(*this, "PortableDeviceValues", VSN_CLSID_PortableDeviceValues));
+    factories_.push_back(
+        std::make_unique<FakeClassFactory>(*this, "PortableDeviceValues", VSN_CLSID_PortableDeviceValues));
 }
 
 FakeSensorService::~FakeSensorService() {
@@ -501,7 +507,8 @@ FakeSensorService::~FakeSensorService() {
 }
 
 FakeSensor& FakeSensorService::AddSensor(SensorProfile profile) {
-    sensors_.push_back(std::make_unique<FakeSensor>(*this, "sensor" + std::to_string(sensors_.size() + 1), std::move(profile)));
+    sensors_.push_back(
+        std::make_unique<FakeSensor>(*this, "sensor" + std::to_string(sensors_.size() + 1), std::move(profile)));
     collection_->Offer(sensors_.back().get());
     return *sensors_.back();
 }

@@ -158,7 +158,8 @@ public:
 
     HRESULT STDMETHODCALLTYPE GetTimestamp(SYSTEMTIME* timestamp) override;
     HRESULT STDMETHODCALLTYPE GetSensorValue(REFPROPERTYKEY key, PROPVARIANT* value) override;
-    HRESULT STDMETHODCALLTYPE GetSensorValues(IPortableDeviceKeyCollection* keys, IPortableDeviceValues** values) override;
+    HRESULT STDMETHODCALLTYPE GetSensorValues(IPortableDeviceKeyCollection* keys,
+                                              IPortableDeviceValues** values) override;
 
     // GetSensorValue answers `value` for this axis (0 X, 1 Y, 2 Z) in place of VT_R8 of the
     // report's value. Set before the report is delivered.
@@ -237,7 +238,8 @@ class FakeSensorManager final : public FakeObject<ISensorManager> {
 public:
     explicit FakeSensorManager(FakeSensorService& service);
 
-    HRESULT STDMETHODCALLTYPE GetSensorsByCategory(REFSENSOR_CATEGORY_ID category, ISensorCollection** sensors) override;
+    HRESULT STDMETHODCALLTYPE GetSensorsByCategory(REFSENSOR_CATEGORY_ID category,
+                                                   ISensorCollection** sensors) override;
     HRESULT STDMETHODCALLTYPE GetSensorsByType(REFSENSOR_TYPE_ID type, ISensorCollection** sensors) override;
     HRESULT STDMETHODCALLTYPE GetSensorByID(REFSENSOR_ID id, ISensor** sensor) override;
     HRESULT STDMETHODCALLTYPE SetEventSink(ISensorManagerEvents* sink) override;

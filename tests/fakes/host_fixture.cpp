@@ -16,8 +16,8 @@ void HostTest::SetUp() {
 
 void HostTest::TearDown() {
     ResetHostStateForTesting();
-    EXPECT_TRUE(service_->OverReleased().empty()) << "released more often than referenced: "
-                                                  << ::testing::PrintToString(service_->OverReleased());
+    EXPECT_TRUE(service_->OverReleased().empty())
+        << "released more often than referenced: " << ::testing::PrintToString(service_->OverReleased());
     service_.reset();
     SetLogCallback(nullptr);
     if (SUCCEEDED(joined_)) CoUninitialize();
@@ -25,8 +25,8 @@ void HostTest::TearDown() {
 
 void HostTest::Restart() {
     ResetHostStateForTesting();
-    EXPECT_TRUE(service_->OverReleased().empty()) << "released more often than referenced: "
-                                                  << ::testing::PrintToString(service_->OverReleased());
+    EXPECT_TRUE(service_->OverReleased().empty())
+        << "released more often than referenced: " << ::testing::PrintToString(service_->OverReleased());
     service_.reset();
     service_ = std::make_unique<FakeSensorService>();
     TheJournal().Clear();

@@ -130,9 +130,9 @@ constexpr Values ReportValues(int thread) { return {0.5 + 0.25 * thread, -0.25 -
 // What the host's functions received during one test.
 struct Received {
     std::array<std::atomic<long>, kNotifications> made{};  // samples, and the notifications' lines
-    std::atomic<long> flippedSamples{0};  // (-x, -y, z): orientation 1 or 2
-    std::atomic<long> strangeSamples{0};  // neither as read nor flipped
-    std::atomic<long> startedWhileDisabled{0};  // samples and notification lines
+    std::atomic<long> flippedSamples{0};                   // (-x, -y, z): orientation 1 or 2
+    std::atomic<long> strangeSamples{0};                   // neither as read nor flipped
+    std::atomic<long> startedWhileDisabled{0};             // samples and notification lines
     std::atomic<long> enableEntryLines{0};
     std::atomic<long> periodEntryLines{0};
     std::atomic<long> linesViaFirst{0};
@@ -162,7 +162,8 @@ void CountSample(float x, float y, float z) {
         const Values read = ReportValues(t);
         if (z != static_cast<float>(read.z)) continue;
         if (x == static_cast<float>(read.x) && y == static_cast<float>(read.y)) return;
-        if (x == -static_cast<float>(read.x) && y == -static_cast<float>(read.y)) return Count(g_received->flippedSamples);
+        if (x == -static_cast<float>(read.x) && y == -static_cast<float>(read.y))
+            return Count(g_received->flippedSamples);
         break;
     }
     Count(g_received->strangeSamples);
@@ -220,9 +221,9 @@ private:
 // alone, read by the test while the run goes on; a cache line each.
 struct alignas(64) Deliveries {
     using ByKind = std::array<std::atomic<long>, kNotifications>;
-    ByKind reached{};      // to a sink, and made their sample or line
-    ByKind turnedAway{};   // to a sink, and made nothing: turned away at the closed gate
-    ByKind withoutSink{};  // with no sink attached, and made nothing
+    ByKind reached{};                       // to a sink, and made their sample or line
+    ByKind turnedAway{};                    // to a sink, and made nothing: turned away at the closed gate
+    ByKind withoutSink{};                   // with no sink attached, and made nothing
     std::atomic<long> whileEnabled{0};      // while the sensor was known enabled throughout
     std::atomic<long> lostWhileEnabled{0};  // of those, ones that made nothing
     // Made more than their one sample or line, or another kind, or anything without a sink.
@@ -361,7 +362,8 @@ std::chrono::milliseconds ConcurrencyStressTest::Run() {
     std::vector<std::thread> threads;
     const auto started = std::chrono::steady_clock::now();
     for (int t = 0; t < kPlatformThreads; ++t)
-        threads.emplace_back(Deliver, std::ref(sensor()), std::ref(*reports_[t]), std::cref(stop), std::ref(deliveries_[t]));
+        threads.emplace_back(Deliver, std::ref(sensor()), std::ref(*reports_[t]), std::cref(stop),
+                             std::ref(deliveries_[t]));
     StartHostThreads(stop, threads);
     while (!Over(started)) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     stop = true;
@@ -455,8 +457,8 @@ TEST_F(ConcurrencyStressTest, EveryDeliveryAndRecordMakesExactlyWhatItShouldAndR
         " reports made their sample, " + std::to_string(Delivered(&Deliveries::turnedAway, kData)) +
         " were turned away, " + std::to_string(Delivered(&Deliveries::withoutSink, kData)) + " had no sink; " +
         std::to_string(Delivered(&Deliveries::whileEnabled)) + " deliveries while known enabled; " +
-        std::to_string(host.directEnables) + " enables and disables (" + std::to_string(host.knownEnables) +
-        " and " + std::to_string(host.knownDisables) + " known to hold), " +
+        std::to_string(host.directEnables) + " enables and disables (" + std::to_string(host.knownEnables) + " and " +
+        std::to_string(host.knownDisables) + " known to hold), " +
         std::to_string(host.enableRecords + host.periodRecords) + " records";
     SCOPED_TRACE(run);
     RecordProperty("run", run);

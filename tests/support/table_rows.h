@@ -38,12 +38,9 @@ template <typename Row>
 std::string TestName(const ::testing::TestParamInfo<Row>& info) {
     std::string name;
     for (const char c : info.param.name) {
-        if (std::isalnum(static_cast<unsigned char>(c)))
-            name += c;
-        else if (c == '-')
-            name += "minus";
-        else if (!name.empty() && name.back() != '_')
-            name += '_';
+        if (std::isalnum(static_cast<unsigned char>(c))) name += c;
+        else if (c == '-') name += "minus";
+        else if (!name.empty() && name.back() != '_') name += '_';
     }
     while (!name.empty() && name.back() == '_') name.pop_back();
     return name;

@@ -12,11 +12,8 @@ TEST(GravitySignal, TurnsFromMinusZToMinusXToMinusYAndBackOncePerTurn) {
         double seconds;
         Acceleration expected;
     } rows[] = {
-        {0.0, {0, 0, -1}},
-        {kTurnSeconds / 3, {-1, 0, 0}},
-        {2 * kTurnSeconds / 3, {0, -1, 0}},
-        {kTurnSeconds, {0, 0, -1}},
-        {4 * kTurnSeconds / 3, {-1, 0, 0}},
+        {0.0, {0, 0, -1}},          {kTurnSeconds / 3, {-1, 0, 0}},     {2 * kTurnSeconds / 3, {0, -1, 0}},
+        {kTurnSeconds, {0, 0, -1}}, {4 * kTurnSeconds / 3, {-1, 0, 0}},
     };
     for (const auto& row : rows) {
         const Acceleration g = GravityAt(row.seconds);

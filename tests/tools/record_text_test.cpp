@@ -57,11 +57,9 @@ TEST(RecordText, RequestsSetEveryDefinedByte) {
 TEST(WireFormat, LaysOutTheThirtySixBytesLittleEndian) {
     const SensorMsg msg = {-2, AccelerometerEvent, {0x0102030405060708, -1, 1}, 0};
     const auto bytes = WireBytes(msg);
-    const std::uint8_t expected[36] = {0xFE, 0xFF, 0xFF, 0xFF, 0x01, 0, 0, 0,
-                                       0x08, 0x07, 0x06, 0x05, 0x04, 0x03, 0x02, 0x01,
-                                       0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
-                                       0x01, 0, 0, 0, 0, 0, 0, 0,
-                                       0, 0, 0, 0};
+    const std::uint8_t expected[36] = {0xFE, 0xFF, 0xFF, 0xFF, 0x01, 0,    0,    0,    0x08, 0x07, 0x06, 0x05,
+                                       0x04, 0x03, 0x02, 0x01, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
+                                       0x01, 0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0};
     EXPECT_EQ(std::memcmp(bytes.data(), expected, sizeof expected), 0);
     EXPECT_EQ(bytes.size(), 36u);
 }

@@ -265,15 +265,15 @@ TEST_F(SimulatedService, CountsBalanceOnceItsClientsLetGo) {
         ASSERT_TRUE(sink.WaitFor(3, 5s));
         ASSERT_EQ(sensor->SetEventSink(nullptr), S_OK);
         const sim::CensusCounts during = service_->Counts();
-        EXPECT_EQ(during.Alive(sim::ObjectKind::DataReport), 1);     // `report`
-        EXPECT_EQ(during.Alive(sim::ObjectKind::Collection), 1);     // `permissions`
+        EXPECT_EQ(during.Alive(sim::ObjectKind::DataReport), 1);  // `report`
+        EXPECT_EQ(during.Alive(sim::ObjectKind::Collection), 1);  // `permissions`
     }
     const sim::CensusCounts after = service_->Counts();
     EXPECT_EQ(after.Alive(sim::ObjectKind::Manager), 0);
     EXPECT_EQ(after.Alive(sim::ObjectKind::Collection), 0);
     EXPECT_EQ(after.Alive(sim::ObjectKind::ValueSet), 0);
     EXPECT_EQ(after.Alive(sim::ObjectKind::DataReport), 0);
-    EXPECT_EQ(after.Alive(sim::ObjectKind::Sensor), 1);  // the service's own
+    EXPECT_EQ(after.Alive(sim::ObjectKind::Sensor), 1);     // the service's own
     EXPECT_GE(after.Made(sim::ObjectKind::DataReport), 4);  // three delivered and one read
     EXPECT_EQ(after.Made(sim::ObjectKind::ValueSet), 2);    // the request and the results
     EXPECT_EQ(sink.refs(), 1);
@@ -298,8 +298,9 @@ TEST_F(SimulatedService, ItsObjectsFollowComsRules) {
     // A class object refuses aggregation and an interface its objects lack, and keeps nothing.
     const long managers = service_->Counts().Alive(sim::ObjectKind::Manager);
     ComPtr<ISensorManager> manager;
-    EXPECT_EQ(CoCreateInstance(VSN_CLSID_SensorManager, sensor.get(), CLSCTX_INPROC_SERVER, IID_PPV_ARGS(manager.Put())),
-              CLASS_E_NOAGGREGATION);
+    EXPECT_EQ(
+        CoCreateInstance(VSN_CLSID_SensorManager, sensor.get(), CLSCTX_INPROC_SERVER, IID_PPV_ARGS(manager.Put())),
+        CLASS_E_NOAGGREGATION);
     EXPECT_EQ(CoCreateInstance(VSN_CLSID_SensorManager, nullptr, CLSCTX_INPROC_SERVER, __uuidof(ISensorEvents),
                                reinterpret_cast<void**>(manager.Put())),
               E_NOINTERFACE);
@@ -312,8 +313,8 @@ TEST_F(SimulatedService, ADataReportCarriesGravityAndATimestamp) {
     ComPtr<ISensorDataReport> report;
     ASSERT_EQ(sensor->GetData(report.Put()), S_OK);
     double squares = 0.0;
-    for (const PROPERTYKEY& key :
-         {VSN_SENSOR_DATA_TYPE_ACCELERATION_X_G, VSN_SENSOR_DATA_TYPE_ACCELERATION_Y_G, VSN_SENSOR_DATA_TYPE_ACCELERATION_Z_G}) {
+    for (const PROPERTYKEY& key : {VSN_SENSOR_DATA_TYPE_ACCELERATION_X_G, VSN_SENSOR_DATA_TYPE_ACCELERATION_Y_G,
+                                   VSN_SENSOR_DATA_TYPE_ACCELERATION_Z_G}) {
         PropVariant value;
         ASSERT_EQ(report->GetSensorValue(key, value.Put()), S_OK);
         ASSERT_EQ(value.get().vt, VT_R8);

@@ -46,8 +46,10 @@ int main(int argc, char** argv) {
            (unsigned)LOWORD(fixed->dwFileVersionLS), (unsigned)HIWORD(fixed->dwProductVersionMS),
            (unsigned)LOWORD(fixed->dwProductVersionMS), (unsigned)HIWORD(fixed->dwProductVersionLS),
            (unsigned)LOWORD(fixed->dwProductVersionLS));
-    if (fixed->dwFileVersionMS != (DWORD)MAKELONG(minor, major) || fixed->dwFileVersionLS != (DWORD)MAKELONG(0, patch) ||
-        fixed->dwProductVersionMS != (DWORD)MAKELONG(minor, major) || fixed->dwProductVersionLS != (DWORD)MAKELONG(0, patch)) {
+    if (fixed->dwFileVersionMS != (DWORD)MAKELONG(minor, major) ||
+        fixed->dwFileVersionLS != (DWORD)MAKELONG(0, patch) ||
+        fixed->dwProductVersionMS != (DWORD)MAKELONG(minor, major) ||
+        fixed->dwProductVersionLS != (DWORD)MAKELONG(0, patch)) {
         fprintf(stderr, "the fixed versions are not %s.0\n", argv[2]);
         ++failures;
     }

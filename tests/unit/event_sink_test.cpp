@@ -23,9 +23,9 @@ namespace vsn {
 namespace {
 
 using ::testing::ElementsAre;
-using ::testing::IsEmpty;
 using testing::FakeDataReport;
 using testing::HostTest;
+using ::testing::IsEmpty;
 using testing::TheJournal;
 
 struct Sample {
@@ -130,8 +130,8 @@ TEST_F(EventSinkTest, ZeroTurnedAroundIsNegativeZero) {
 
 TEST_F(EventSinkTest, DoublesArriveRoundedToTheNearestFloat) {
     MakeSink(1);
-    const double halfwayToEven = 1.0 + std::ldexp(1.0, -24);      // ties to 1.0
-    const double aboveHalfway = 1.0 + 3 * std::ldexp(1.0, -25);   // nearer to 1 + 2^-23
+    const double halfwayToEven = 1.0 + std::ldexp(1.0, -24);     // ties to 1.0
+    const double aboveHalfway = 1.0 + 3 * std::ldexp(1.0, -25);  // nearer to 1 + 2^-23
     FakeDataReport& report = service().MakeReport(0.1, halfwayToEven, aboveHalfway);
     sink().OnDataUpdated(nullptr, &report);
     ASSERT_EQ(g_samples.size(), 1u);

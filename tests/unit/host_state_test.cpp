@@ -37,7 +37,12 @@ struct OrientationCase {
 void PrintTo(const OrientationCase& c, std::ostream* out) { *out << c.name; }
 
 const std::vector<OrientationCase> kOrientationCases = {
-    {"0", 0, 0}, {"1", 1, 1}, {"2", 2, 2}, {"3", 3, 3}, {"4", 4, 0}, {"0x80000000", 0x80000000u, 0},
+    {"0", 0, 0},
+    {"1", 1, 1},
+    {"2", 2, 2},
+    {"3", 3, 3},
+    {"4", 4, 0},
+    {"0x80000000", 0x80000000u, 0},
     {"4294967295", 4294967295u, 0},
 };
 
@@ -108,7 +113,8 @@ TEST(SensorRegistry, FindsOnlyTheExactHandleWithARecord) {
     registry.Register(1, &record);
     registry.Register(3, nullptr);
     EXPECT_EQ(registry.FindSensorRecord(1), &record);
-    for (std::int32_t handle : {0, -1, 2, 3, INT32_MIN, INT32_MAX}) EXPECT_EQ(registry.FindSensorRecord(handle), nullptr) << handle;
+    for (std::int32_t handle : {0, -1, 2, 3, INT32_MIN, INT32_MAX})
+        EXPECT_EQ(registry.FindSensorRecord(handle), nullptr) << handle;
     SensorRecord replacement;
     registry.Register(3, &replacement);
     EXPECT_EQ(registry.FindSensorRecord(3), &replacement);

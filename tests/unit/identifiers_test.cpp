@@ -24,8 +24,8 @@ using Bytes = std::vector<std::uint8_t>;
 Bytes DocumentedBytes(const std::string& text) {
     unsigned long data1 = 0;
     unsigned data2 = 0, data3 = 0, b[8] = {};
-    const int read = std::sscanf(text.c_str(), "{%8lx-%4x-%4x-%2x%2x-%2x%2x%2x%2x%2x%2x}", &data1, &data2, &data3, &b[0],
-                                 &b[1], &b[2], &b[3], &b[4], &b[5], &b[6], &b[7]);
+    const int read = std::sscanf(text.c_str(), "{%8lx-%4x-%4x-%2x%2x-%2x%2x%2x%2x%2x%2x}", &data1, &data2, &data3,
+                                 &b[0], &b[1], &b[2], &b[3], &b[4], &b[5], &b[6], &b[7]);
     EXPECT_EQ(read, 11) << text;
     Bytes bytes;
     for (int i = 0; i < 4; ++i) bytes.push_back(static_cast<std::uint8_t>(data1 >> (8 * i)));
@@ -56,7 +56,8 @@ struct GuidRow {
 #endif
 
 const GuidRow kGuids[] = {
-    {"CLSID_SensorManager", &VSN_CLSID_SensorManager, "{77A1C827-FCD2-4689-8915-9D613CC5FA3E}", VSN_SDK(CLSID_SensorManager)},
+    {"CLSID_SensorManager", &VSN_CLSID_SensorManager, "{77A1C827-FCD2-4689-8915-9D613CC5FA3E}",
+     VSN_SDK(CLSID_SensorManager)},
     // Not in the import libraries of the Windows build.
     {"CLSID_SensorCollection", &VSN_CLSID_SensorCollection, "{79C43ADB-A429-469F-AA39-2F2B74B75937}", nullptr},
     {"CLSID_PortableDeviceValues", &VSN_CLSID_PortableDeviceValues, "{0C15D503-D017-47CE-9016-7B3F978721CC}",
@@ -65,18 +66,22 @@ const GuidRow kGuids[] = {
      VSN_SDK(SENSOR_TYPE_ACCELEROMETER_3D)},
     {"SENSOR_EVENT_DATA_UPDATED", &VSN_SENSOR_EVENT_DATA_UPDATED, "{2ED0F2A4-0087-41D3-87DB-6773370B3C88}",
      VSN_SDK(SENSOR_EVENT_DATA_UPDATED)},
-    {"SENSOR_CATEGORY_ALL", &VSN_SENSOR_CATEGORY_ALL, "{C317C286-C468-4288-9975-D4C4587C442C}", VSN_SDK(SENSOR_CATEGORY_ALL)},
+    {"SENSOR_CATEGORY_ALL", &VSN_SENSOR_CATEGORY_ALL, "{C317C286-C468-4288-9975-D4C4587C442C}",
+     VSN_SDK(SENSOR_CATEGORY_ALL)},
     {"SENSOR_CATEGORY_MOTION", &VSN_SENSOR_CATEGORY_MOTION, "{CD09DAF1-3B2E-4C3D-B598-B5E5FF93FD46}",
      VSN_SDK(SENSOR_CATEGORY_MOTION)},
     {"IID_IUnknown", &__uuidof(IUnknown), "{00000000-0000-0000-C000-000000000046}", VSN_SDK(IID_IUnknown)},
-    {"IID_IClassFactory", &__uuidof(IClassFactory), "{00000001-0000-0000-C000-000000000046}", VSN_SDK(IID_IClassFactory)},
-    {"IID_ISensorManager", &__uuidof(ISensorManager), "{BD77DB67-45A8-42DC-8D00-6DCF15F8377A}", VSN_SDK(IID_ISensorManager)},
+    {"IID_IClassFactory", &__uuidof(IClassFactory), "{00000001-0000-0000-C000-000000000046}",
+     VSN_SDK(IID_IClassFactory)},
+    {"IID_ISensorManager", &__uuidof(ISensorManager), "{BD77DB67-45A8-42DC-8D00-6DCF15F8377A}",
+     VSN_SDK(IID_ISensorManager)},
     {"IID_ISensorCollection", &__uuidof(ISensorCollection), "{23571E11-E545-4DD8-A337-B89BF44B10DF}",
      VSN_SDK(IID_ISensorCollection)},
     {"IID_ISensor", &__uuidof(ISensor), "{5FA08F80-2657-458E-AF75-46F73FA6AC5C}", VSN_SDK(IID_ISensor)},
     {"IID_ISensorDataReport", &__uuidof(ISensorDataReport), "{0AB9DF9B-C4B5-4796-8898-0470706A2E1D}",
      VSN_SDK(IID_ISensorDataReport)},
-    {"IID_ISensorEvents", &__uuidof(ISensorEvents), "{5D8DCC91-4641-47E7-B7C3-B74F48A6C391}", VSN_SDK(IID_ISensorEvents)},
+    {"IID_ISensorEvents", &__uuidof(ISensorEvents), "{5D8DCC91-4641-47E7-B7C3-B74F48A6C391}",
+     VSN_SDK(IID_ISensorEvents)},
     {"IID_IPortableDeviceValues", &__uuidof(IPortableDeviceValues), "{6848F6F2-3155-4F86-B6F5-263EEEAB3143}",
      VSN_SDK(IID_IPortableDeviceValues)},
 };

@@ -22,9 +22,9 @@
 namespace vsn {
 namespace {
 
+using testing::Bytes;
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
-using testing::Bytes;
 using testing::TheJournal;
 
 constexpr std::int64_t kInvalid = std::numeric_limits<std::int64_t>::min();
@@ -42,9 +42,9 @@ const std::vector<EncodingCase> kEncodingCases = {
     {"-0.5", -0.5f, 500000},
     {"0", 0.0f, 0},
     {"-0", -0.0f, 0},
-    {"1e-6", 0.000001f, -1},             // the float product rounds up to exactly 1.0
-    {"8.388609", 8.388609f, -8388609},   // the float product is 8388609.0; in double it would truncate lower
-    {"1.5e-6", 0.0000015f, -1},          // 1.5 truncates toward zero
+    {"1e-6", 0.000001f, -1},            // the float product rounds up to exactly 1.0
+    {"8.388609", 8.388609f, -8388609},  // the float product is 8388609.0; in double it would truncate lower
+    {"1.5e-6", 0.0000015f, -1},         // 1.5 truncates toward zero
     {"-1.5e-6", -0.0000015f, 1},
     {"2^43", 0x1p43f, -8796093022208000000},  // 2^49 * 15625, exact and below 2^63
     {"-2^43", -0x1p43f, 8796093022208000000},
@@ -82,9 +82,13 @@ protected:
     }
 
     static void Capture(const SensorMsg* msg) { sent.push_back(Bytes(msg)); }
-    static void Enable(std::int32_t handle, std::int32_t enable) { calls.push_back({'E', handle, static_cast<std::uint32_t>(enable)}); }
+    static void Enable(std::int32_t handle, std::int32_t enable) {
+        calls.push_back({'E', handle, static_cast<std::uint32_t>(enable)});
+    }
     static void Period(std::int32_t handle, std::uint32_t period) { calls.push_back({'P', handle, period}); }
-    static void OtherEnable(std::int32_t handle, std::int32_t enable) { calls.push_back({'e', handle, static_cast<std::uint32_t>(enable)}); }
+    static void OtherEnable(std::int32_t handle, std::int32_t enable) {
+        calls.push_back({'e', handle, static_cast<std::uint32_t>(enable)});
+    }
     static void OtherPeriod(std::int32_t handle, std::uint32_t period) { calls.push_back({'p', handle, period}); }
 
     struct Call {
@@ -127,9 +131,9 @@ TEST_F(MessageTest, SendersWithoutASendFunctionLogAndSendNothing) {
     SendAccelerometerEvent(1.0f, 2.0f, 3.0f, nullptr);
     SendReattach(1, nullptr);
     SendStopReceiver(nullptr);
-    EXPECT_THAT(TheJournal().Lines(), ElementsAre("SensorMsgSendAccelerometerEvent No send function",
-                                                  "SensorMsgSendReattach No send function",
-                                                  "SensorMsgSendStopReceiver No send function"));
+    EXPECT_THAT(TheJournal().Lines(),
+                ElementsAre("SensorMsgSendAccelerometerEvent No send function",
+                            "SensorMsgSendReattach No send function", "SensorMsgSendStopReceiver No send function"));
 }
 
 SensorMsg Incoming(std::int32_t handle, std::int32_t type, std::int64_t value0 = 0) {
@@ -146,9 +150,7 @@ SensorMsg Incoming(std::int32_t handle, std::int32_t type, std::int64_t value0 =
 TEST_F(MessageTest, EachValidRecordMakesOneCallback) {
     InstallMessageCallbacks(Enable, Period);
     const SensorMsg records[] = {
-        Incoming(7, EnableSensor, 0x123456789),
-        Incoming(1, DisableSensor, -1),
-        Incoming(1, SetSensorPeriod, 16),
+        Incoming(7, EnableSensor, 0x123456789),    Incoming(1, DisableSensor, -1), Incoming(1, SetSensorPeriod, 16),
         Incoming(1, SetSensorPeriod, 0x100000010),  // bytes 12 to 15 play no part
         Incoming(-3, SetSensorPeriod, 0xFFFFFFFF),
     };
@@ -175,11 +177,12 @@ TEST_F(MessageTest, OtherTypesAreLoggedAndIgnored) {
         DispatchMessage(&msg);
     }
     EXPECT_THAT(calls, IsEmpty());
-    EXPECT_THAT(TheJournal().Lines(),
-                ElementsAre("SensorMsgHandleMessage Invalid msg type 1", "SensorMsgHandleMessage Invalid msg type 2",
-                            "SensorMsgHandleMessage Invalid msg type 200", "SensorMsgHandleMessage Invalid msg type 0",
-                            "SensorMsgHandleMessage Invalid msg type 128", "SensorMsgHandleMessage Invalid msg type 132",
-                            "SensorMsgHandleMessage Invalid msg type -2147483648"));
+    EXPECT_THAT(
+        TheJournal().Lines(),
+        ElementsAre("SensorMsgHandleMessage Invalid msg type 1", "SensorMsgHandleMessage Invalid msg type 2",
+                    "SensorMsgHandleMessage Invalid msg type 200", "SensorMsgHandleMessage Invalid msg type 0",
+                    "SensorMsgHandleMessage Invalid msg type 128", "SensorMsgHandleMessage Invalid msg type 132",
+                    "SensorMsgHandleMessage Invalid msg type -2147483648"));
 }
 
 TEST_F(MessageTest, MissingRecordOrCallbackIsLoggedNotCalled) {
@@ -191,9 +194,9 @@ TEST_F(MessageTest, MissingRecordOrCallbackIsLoggedNotCalled) {
     DispatchMessage(&period);
     DispatchMessage(&enable);
     EXPECT_THAT(calls, ElementsAre(Call{'E', 1, 1}));
-    EXPECT_THAT(TheJournal().Lines(), ElementsAre("SensorMsgHandleMessage No message",
-                                                  "SensorMsgHandleMessage No callback for msg type 129",
-                                                  "SensorMsgHandleMessage No callback for msg type 131"));
+    EXPECT_THAT(TheJournal().Lines(),
+                ElementsAre("SensorMsgHandleMessage No message", "SensorMsgHandleMessage No callback for msg type 129",
+                            "SensorMsgHandleMessage No callback for msg type 131"));
 }
 
 TEST_F(MessageTest, ASecondInitReplacesBothCallbacks) {

@@ -19,9 +19,9 @@ namespace vsn {
 namespace {
 
 using ::testing::ElementsAre;
-using ::testing::IsEmpty;
 using testing::FakeSensor;
 using testing::HostTest;
+using ::testing::IsEmpty;
 using testing::SensorProfile;
 using testing::TheJournal;
 
@@ -61,12 +61,12 @@ TEST_F(SensorControlTest, EnableAttachesTheRecordsSinkAndDisableDetachesIt) {
     HostEnableSensor(1, 0);
     EXPECT_EQ(sensor().sink(), nullptr);
     HostEnableSensor(2, 1);
-    EXPECT_THAT(Masked(TheJournal().Transcript()),
-                ElementsAre("log: HostEnableSensor(1, 5)", "log: Enabling sensor 1, handler <p>",
-                            "sensor1.SetEventSink(sink)", "log: HostEnableSensor(1, 0)", "log: Disabling sensor 1",
-                            "sensor1.SetEventSink(null)", "log: HostEnableSensor(1, 0)", "log: Disabling sensor 1",
-                            "sensor1.SetEventSink(null)", "log: HostEnableSensor(2, 1)",
-                            "log: Enable/disable for nonexistent sensor 2"));
+    EXPECT_THAT(
+        Masked(TheJournal().Transcript()),
+        ElementsAre("log: HostEnableSensor(1, 5)", "log: Enabling sensor 1, handler <p>", "sensor1.SetEventSink(sink)",
+                    "log: HostEnableSensor(1, 0)", "log: Disabling sensor 1", "sensor1.SetEventSink(null)",
+                    "log: HostEnableSensor(1, 0)", "log: Disabling sensor 1", "sensor1.SetEventSink(null)",
+                    "log: HostEnableSensor(2, 1)", "log: Enable/disable for nonexistent sensor 2"));
     char pointer[17];
     log_format::FormatText(pointer, sizeof pointer, "%p", sink);
     EXPECT_EQ(TheJournal().Lines().at(1), std::string("Enabling sensor 1, handler ") + pointer);
@@ -124,13 +124,12 @@ TEST_F(SensorControlTest, EveryPeriodChangeMakesANewValueSet) {
     SetUpAccelerometer();
     HostSetSensorPeriod(1, 20);
     HostSetSensorPeriod(1, 30);
-    EXPECT_THAT(TheJournal().Calls(),
-                ElementsAre("CoCreateInstance(PortableDeviceValues)",
-                            "valueset1.SetUnsignedIntegerValue(CURRENT_REPORT_INTERVAL, 20)",
-                            "sensor1.SetProperties(CURRENT_REPORT_INTERVAL=20)",
-                            "CoCreateInstance(PortableDeviceValues)",
-                            "valueset2.SetUnsignedIntegerValue(CURRENT_REPORT_INTERVAL, 30)",
-                            "sensor1.SetProperties(CURRENT_REPORT_INTERVAL=30)"));
+    EXPECT_THAT(TheJournal().Calls(), ElementsAre("CoCreateInstance(PortableDeviceValues)",
+                                                  "valueset1.SetUnsignedIntegerValue(CURRENT_REPORT_INTERVAL, 20)",
+                                                  "sensor1.SetProperties(CURRENT_REPORT_INTERVAL=20)",
+                                                  "CoCreateInstance(PortableDeviceValues)",
+                                                  "valueset2.SetUnsignedIntegerValue(CURRENT_REPORT_INTERVAL, 30)",
+                                                  "sensor1.SetProperties(CURRENT_REPORT_INTERVAL=30)"));
     for (const auto& set : service().createdValues()) EXPECT_EQ(set->refs(), 0) << set->name();
 }
 

@@ -17,8 +17,8 @@ namespace vsn {
 namespace {
 
 using ::testing::ElementsAre;
-using ::testing::IsEmpty;
 using testing::HostTest;
+using ::testing::IsEmpty;
 using testing::SensorProfile;
 using testing::TheJournal;
 
@@ -57,47 +57,102 @@ void PrintTo(const SetupCase& c, std::ostream* out) { *out << c.name; }
 const std::vector<SetupCase> kCases = {
     {"the first and only sensor", {Named("A")}, {}, 1, {kEntry, "Found 1 sensors", kTryA, kVendor, kMinimum}, 0},
     {"no sensor of the type", {}, {}, 0, {kEntry, "Found 0 sensors", "No suitable sensor found"}},
-    {"a sensor still initialising", {Named("A", {SENSOR_STATE_INITIALIZING})}, {}, 1,
-     {kEntry, "Found 1 sensors", kTryA, kVendor, kMinimum}, 0},
+    {"a sensor still initialising",
+     {Named("A", {SENSOR_STATE_INITIALIZING})},
+     {},
+     1,
+     {kEntry, "Found 1 sensors", kTryA, kVendor, kMinimum},
+     0},
     {"the first not available, the second used",
-     {Named("A", {SENSOR_STATE_NOT_AVAILABLE}), Named("B")}, {}, 1,
-     {kEntry, "Found 2 sensors", kTryA, kVendor, "Sensor is not ready for use: 1", kTryB, kVendor, kMinimum}, 1},
-    {"no data", {Named("A", {SENSOR_STATE_NO_DATA})}, {}, 0,
+     {Named("A", {SENSOR_STATE_NOT_AVAILABLE}), Named("B")},
+     {},
+     1,
+     {kEntry, "Found 2 sensors", kTryA, kVendor, "Sensor is not ready for use: 1", kTryB, kVendor, kMinimum},
+     1},
+    {"no data",
+     {Named("A", {SENSOR_STATE_NO_DATA})},
+     {},
+     0,
      {kEntry, "Found 1 sensors", kTryA, kVendor, "Sensor is not ready for use: 2", "No suitable sensor found"}},
-    {"error", {Named("A", {SENSOR_STATE_ERROR})}, {}, 0,
+    {"error",
+     {Named("A", {SENSOR_STATE_ERROR})},
+     {},
+     0,
      {kEntry, "Found 1 sensors", kTryA, kVendor, "Sensor is not ready for use: 5", "No suitable sensor found"}},
-    {"an unknown state", {Named("A", {77})}, {}, 0,
+    {"an unknown state",
+     {Named("A", {77})},
+     {},
+     0,
      {kEntry, "Found 1 sensors", kTryA, kVendor, "Sensor is not ready for use: 77", "No suitable sensor found"}},
-    {"access denied, then granted", {Named("A", {SENSOR_STATE_ACCESS_DENIED, SENSOR_STATE_READY})}, {}, 1,
-     {kEntry, "Found 1 sensors", kTryA, kVendor, kMinimum}, 0},
-    {"access denied, granted, still denied", {Named("A", {SENSOR_STATE_ACCESS_DENIED})}, {}, 0,
+    {"access denied, then granted",
+     {Named("A", {SENSOR_STATE_ACCESS_DENIED, SENSOR_STATE_READY})},
+     {},
+     1,
+     {kEntry, "Found 1 sensors", kTryA, kVendor, kMinimum},
+     0},
+    {"access denied, granted, still denied",
+     {Named("A", {SENSOR_STATE_ACCESS_DENIED})},
+     {},
+     0,
      {kEntry, "Found 1 sensors", kTryA, kVendor, "Sensor is not ready for use: 4", "No suitable sensor found"}},
-    {"access denied, request refused", {Named("A", {SENSOR_STATE_ACCESS_DENIED, SENSOR_STATE_READY})},
-     {{"manager.RequestPermissions(no window, permissions1[sensor1], modal)"}}, 0,
+    {"access denied, request refused",
+     {Named("A", {SENSOR_STATE_ACCESS_DENIED, SENSOR_STATE_READY})},
+     {{"manager.RequestPermissions(no window, permissions1[sensor1], modal)"}},
+     0,
      {kEntry, "Found 1 sensors", kTryA, kVendor, "Cannot request sensor permissions: {E}", "No suitable sensor found"}},
-    {"access denied, no collection for the request", {Named("A", {SENSOR_STATE_ACCESS_DENIED})},
-     {{"CoCreateInstance(SensorCollection)"}}, 0,
+    {"access denied, no collection for the request",
+     {Named("A", {SENSOR_STATE_ACCESS_DENIED})},
+     {{"CoCreateInstance(SensorCollection)"}},
+     0,
      {kEntry, "Found 1 sensors", kTryA, kVendor, "Cannot create SensorCollection: {E}", "No suitable sensor found"}},
-    {"access denied, granted, second state unreadable", {Named("A", {SENSOR_STATE_ACCESS_DENIED, SENSOR_STATE_READY})},
-     {{"sensor1.GetState()", 2}}, 0,
+    {"access denied, granted, second state unreadable",
+     {Named("A", {SENSOR_STATE_ACCESS_DENIED, SENSOR_STATE_READY})},
+     {{"sensor1.GetState()", 2}},
+     0,
      {kEntry, "Found 1 sensors", kTryA, kVendor, "Cannot get sensor state: {E}", "No suitable sensor found"}},
-    {"manufacturer unreadable", {Named("A")}, {{"sensor1.GetProperty(MANUFACTURER)"}}, 1,
-     {kEntry, "Found 1 sensors", kTryA, "Cannot get sensor manufacturer: {E}", "Vendor: (null), Model: VX-3", kMinimum}, 0},
-    {"model unreadable", {Named("A")}, {{"sensor1.GetProperty(MODEL)"}}, 1,
-     {kEntry, "Found 1 sensors", kTryA, "Cannot get sensor model: {E}", "Vendor: Vexa Labs, Model: (null)", kMinimum}, 0},
-    {"friendly name unreadable", {Named("A"), Named("B")}, {{"sensor1.GetFriendlyName()"}}, 1,
-     {kEntry, "Found 2 sensors", "Cannot get friendly name for sensor: {E}", kTryB, kVendor, kMinimum}, 1},
-    {"interest not declared", {Named("A")}, {{"sensor1.SetEventInterest(DATA_UPDATED, 1)"}}, 0,
+    {"manufacturer unreadable",
+     {Named("A")},
+     {{"sensor1.GetProperty(MANUFACTURER)"}},
+     1,
+     {kEntry, "Found 1 sensors", kTryA, "Cannot get sensor manufacturer: {E}", "Vendor: (null), Model: VX-3", kMinimum},
+     0},
+    {"model unreadable",
+     {Named("A")},
+     {{"sensor1.GetProperty(MODEL)"}},
+     1,
+     {kEntry, "Found 1 sensors", kTryA, "Cannot get sensor model: {E}", "Vendor: Vexa Labs, Model: (null)", kMinimum},
+     0},
+    {"friendly name unreadable",
+     {Named("A"), Named("B")},
+     {{"sensor1.GetFriendlyName()"}},
+     1,
+     {kEntry, "Found 2 sensors", "Cannot get friendly name for sensor: {E}", kTryB, kVendor, kMinimum},
+     1},
+    {"interest not declared",
+     {Named("A")},
+     {{"sensor1.SetEventInterest(DATA_UPDATED, 1)"}},
+     0,
      {kEntry, "Found 1 sensors", kTryA, kVendor, "Cannot set sensor interests: {E}", "No suitable sensor found"}},
-    {"state unreadable", {Named("A")}, {{"sensor1.GetState()"}}, 0,
+    {"state unreadable",
+     {Named("A")},
+     {{"sensor1.GetState()"}},
+     0,
      {kEntry, "Found 1 sensors", kTryA, kVendor, "Cannot get sensor state: {E}", "No suitable sensor found"}},
-    {"minimum interval unreadable", {Named("A")}, {{"sensor1.GetProperty(MIN_REPORT_INTERVAL)"}}, 0,
+    {"minimum interval unreadable",
+     {Named("A")},
+     {{"sensor1.GetProperty(MIN_REPORT_INTERVAL)"}},
+     0,
      {kEntry, "Found 1 sensors", kTryA, kVendor, "Cannot get sensor minimum report interval: {E}",
       "No suitable sensor found"}},
-    {"GetAt fails at index 1 of three", {Named("A", {SENSOR_STATE_NOT_AVAILABLE}), Named("B"), Named("C")},
-     {{"collection.GetAt(1)"}}, 0,
+    {"GetAt fails at index 1 of three",
+     {Named("A", {SENSOR_STATE_NOT_AVAILABLE}), Named("B"), Named("C")},
+     {{"collection.GetAt(1)"}},
+     0,
      {kEntry, "Found 3 sensors", kTryA, kVendor, "Sensor is not ready for use: 1", "Cannot get accelerometer 1: {E}"}},
-    {"no collection", {Named("A")}, {{"manager.GetSensorsByType(ACCELEROMETER_3D)"}}, 0,
+    {"no collection",
+     {Named("A")},
+     {{"manager.GetSensorsByType(ACCELEROMETER_3D)"}},
+     0,
      {kEntry, "Cannot get sensor collection: {E}"}},
     {"no count", {Named("A")}, {{"collection.GetCount()"}}, 0, {kEntry, "Cannot get sensor count: {E}"}},
 };
@@ -151,14 +206,14 @@ TEST_F(SensorSetupTest, APermissionRequestAsksForThatSensorModallyAndReadsTheSta
     ASSERT_EQ(HostInit(), 1);
     TheJournal().Clear();
     ASSERT_EQ(HostSetupAccelerometer(IgnoreSample), 1);
-    EXPECT_THAT(TheJournal().Calls(),
-                ElementsAre("manager.GetSensorsByType(ACCELEROMETER_3D)", "collection.GetCount()", "collection.GetAt(0)",
-                            "sensor1.GetFriendlyName()", "sensor1.GetProperty(MANUFACTURER)",
-                            "sensor1.GetProperty(MODEL)", "sensor1.SetEventInterest(DATA_UPDATED, 1)",
-                            "sensor1.GetState()", "CoCreateInstance(SensorCollection)", "permissions1.Clear()",
-                            "permissions1.Add(sensor1)",
-                            "manager.RequestPermissions(no window, permissions1[sensor1], modal)",
-                            "sensor1.GetState()", "sensor1.GetProperty(MIN_REPORT_INTERVAL)"));
+    EXPECT_THAT(
+        TheJournal().Calls(),
+        ElementsAre("manager.GetSensorsByType(ACCELEROMETER_3D)", "collection.GetCount()", "collection.GetAt(0)",
+                    "sensor1.GetFriendlyName()", "sensor1.GetProperty(MANUFACTURER)", "sensor1.GetProperty(MODEL)",
+                    "sensor1.SetEventInterest(DATA_UPDATED, 1)", "sensor1.GetState()",
+                    "CoCreateInstance(SensorCollection)", "permissions1.Clear()", "permissions1.Add(sensor1)",
+                    "manager.RequestPermissions(no window, permissions1[sensor1], modal)", "sensor1.GetState()",
+                    "sensor1.GetProperty(MIN_REPORT_INTERVAL)"));
     EXPECT_EQ(service().createdCollections().at(0)->refs(), 0);
     EXPECT_TRUE(service().createdCollections().at(0)->added().empty()) << "the collection let its sensor go";
 }
@@ -187,7 +242,8 @@ TEST_F(SensorSetupTest, StringsOfAnotherTypePrintAsNull) {
 TEST_F(SensorSetupTest, WithoutASensorManagerNothingIsSearched) {
     service().AddSensor(Named("A"));
     EXPECT_EQ(HostSetupAccelerometer(IgnoreSample), 0);
-    EXPECT_EQ(Masked(TheJournal().Lines()), (std::vector<std::string>{kEntry, "No sensor manager (HostInit has not succeeded)"}));
+    EXPECT_EQ(Masked(TheJournal().Lines()),
+              (std::vector<std::string>{kEntry, "No sensor manager (HostInit has not succeeded)"}));
     EXPECT_THAT(TheJournal().Calls(), IsEmpty());
     EXPECT_EQ(ServerCount(), serverBefore);
 }
@@ -207,8 +263,8 @@ TEST_F(SensorSetupTest, AFailedSetupIsTriedAfreshNextTime) {
     service().AddSensor(Named("A"));
     EXPECT_EQ(HostSetupAccelerometer(IgnoreSample), 1);
     EXPECT_EQ(Masked(TheJournal().Lines()),
-              (std::vector<std::string>{kEntry, "Found 0 sensors", "No suitable sensor found", kEntry, "Found 1 sensors",
-                                        kTryA, kVendor, kMinimum}));
+              (std::vector<std::string>{kEntry, "Found 0 sensors", "No suitable sensor found", kEntry,
+                                        "Found 1 sensors", kTryA, kVendor, kMinimum}));
 }
 
 }  // namespace

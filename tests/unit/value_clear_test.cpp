@@ -47,9 +47,9 @@ namespace vsn {
 namespace {
 
 using ::testing::ElementsAre;
-using ::testing::IsEmpty;
 using testing::FakeValue;
 using testing::HostTest;
+using ::testing::IsEmpty;
 using testing::SensorProfile;
 using testing::TheJournal;
 
@@ -64,7 +64,7 @@ constexpr VARTYPE kUnfreeable = VT_VECTOR | VT_INT;
 struct SampleCase {
     std::string name;
     std::array<std::optional<FakeValue>, 3> answers = {};  // in place of VT_R8, for each axis
-    const char* failingAxis = nullptr;    // its read fails with E_UNEXPECTED, leaving the value empty
+    const char* failingAxis = nullptr;                     // its read fails with E_UNEXPECTED, leaving the value empty
     ULONG clears;
     int samples;
 };
@@ -169,15 +169,20 @@ std::vector<DiscoveryCase> DiscoveryCases() {
              profile.answers["MODEL"] = FakeValue::Text(VT_BSTR, VSN_WIDE("M-1"));
              return profile;
          }()},
-         {}, 1, 3},
+         {},
+         1,
+         3},
         // Vendor and model only: the interval of a sensor that is not ready is not read.
         {"a refused sensor, then one used", {InState(SENSOR_STATE_NOT_AVAILABLE), SensorProfile{}}, {}, 1, 5},
         {"no sensor ready", {InState(SENSOR_STATE_ERROR), InState(SENSOR_STATE_NO_DATA)}, {}, 0, 4},
         {"manufacturer unreadable", {SensorProfile{}}, {"sensor1.GetProperty(MANUFACTURER)"}, 1, 3},
         // A failed read of the interval hands back nothing, and its holder has nothing to clear.
         {"interval unreadable", {SensorProfile{}}, {"sensor1.GetProperty(MIN_REPORT_INTERVAL)"}, 0, 2},
-        {"interval of another type", {Answering("MIN_REPORT_INTERVAL", FakeValue::Text(VT_LPWSTR, VSN_WIDE("16")))},
-         {}, 0, 3},
+        {"interval of another type",
+         {Answering("MIN_REPORT_INTERVAL", FakeValue::Text(VT_LPWSTR, VSN_WIDE("16")))},
+         {},
+         0,
+         3},
         {"manufacturer of another type", {Answering("MANUFACTURER", FakeValue::Doubles({1, 2}))}, {}, 1, 3},
     };
 }

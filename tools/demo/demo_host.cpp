@@ -152,7 +152,8 @@ bool SetUpHost(const Options& options, Console& console) {
 }
 
 std::string Summary(const Receiver& receiver, const RawRecordFile* raw, const Options& options, double elapsed) {
-    std::string text = "demo: " + std::to_string(receiver.samplesReceived()) + " samples received in " + Seconds(elapsed);
+    std::string text =
+        "demo: " + std::to_string(receiver.samplesReceived()) + " samples received in " + Seconds(elapsed);
     if (const std::uint64_t dropped = g_host.samplesDropped.load()) {
         text += ", " + std::to_string(dropped) + " more not forwarded after the limit";
     }

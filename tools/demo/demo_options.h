@@ -29,7 +29,7 @@ struct Options {
     std::optional<double> seconds;         // stop after this long
     std::string rawFile;                   // empty: no raw record file
     bool interactive = false;
-    std::string library;                   // the library's file, as dlopen / LoadLibraryA take it
+    std::string library;  // the library's file, as dlopen / LoadLibraryA take it
 };
 
 struct ParsedOptions {

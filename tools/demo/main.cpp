@@ -13,14 +13,11 @@ int main(int argc, char** argv) {
         const std::vector<std::string> arguments(argv + 1, argv + argc);
         const vsn::demo::ParsedOptions parsed = vsn::demo::ParseOptions(arguments);
         switch (parsed.outcome) {
-            case vsn::demo::ParsedOptions::Outcome::Help:
-                std::fputs(vsn::demo::Usage().c_str(), stdout);
-                return 0;
+            case vsn::demo::ParsedOptions::Outcome::Help: std::fputs(vsn::demo::Usage().c_str(), stdout); return 0;
             case vsn::demo::ParsedOptions::Outcome::Error:
                 std::fprintf(stderr, "vexa-sensor-demo: %s\n%s", parsed.error.c_str(), vsn::demo::Usage().c_str());
                 return 2;
-            case vsn::demo::ParsedOptions::Outcome::Run:
-                return vsn::demo::RunDemo(parsed.options);
+            case vsn::demo::ParsedOptions::Outcome::Run: return vsn::demo::RunDemo(parsed.options);
         }
     } catch (const std::exception& failure) {
         std::fprintf(stderr, "vexa-sensor-demo: %s\n", failure.what());

@@ -38,8 +38,9 @@ std::string DescribeRecord(const SensorMsg& msg) {
         for (int axis = 0; axis < 3; ++axis) {
             const double g = DecodeAcceleration(msg.values[axis]);
             // NaN is spelled out by hand: printf's spelling of it differs between C libraries.
-            length += std::isnan(g) ? std::snprintf(line + length, sizeof line - length, "  %c %9s g", axes[axis], "nan")
-                                    : std::snprintf(line + length, sizeof line - length, "  %c %+9.6f g", axes[axis], g);
+            length += std::isnan(g)
+                          ? std::snprintf(line + length, sizeof line - length, "  %c %9s g", axes[axis], "nan")
+                          : std::snprintf(line + length, sizeof line - length, "  %c %+9.6f g", axes[axis], g);
         }
     } else if (msg.type == SetSensorPeriod) {
         // The period is the low 32 bits of values[0] (bytes 8 to 11).

@@ -25,9 +25,7 @@ SYSTEMTIME UtcNow() {
 }
 
 SimulatedDataReport::SimulatedDataReport(std::shared_ptr<Census> census, Acceleration acceleration)
-    : ComObject(std::move(census), ObjectKind::DataReport),
-      acceleration_(acceleration),
-      timestamp_(UtcNow()) {}
+    : ComObject(std::move(census), ObjectKind::DataReport), acceleration_(acceleration), timestamp_(UtcNow()) {}
 
 HRESULT STDMETHODCALLTYPE SimulatedDataReport::GetTimestamp(SYSTEMTIME* timestamp) {
     if (timestamp == nullptr) return E_POINTER;
@@ -41,7 +39,7 @@ HRESULT STDMETHODCALLTYPE SimulatedDataReport::GetSensorValue(REFPROPERTYKEY key
     const double* axis = SameKey(key, VSN_SENSOR_DATA_TYPE_ACCELERATION_X_G)   ? &acceleration_.x
                          : SameKey(key, VSN_SENSOR_DATA_TYPE_ACCELERATION_Y_G) ? &acceleration_.y
                          : SameKey(key, VSN_SENSOR_DATA_TYPE_ACCELERATION_Z_G) ? &acceleration_.z
-                                                                           : nullptr;
+                                                                               : nullptr;
     if (axis == nullptr) return kNotFound;
     value->vt = VT_R8;
     value->dblVal = *axis;

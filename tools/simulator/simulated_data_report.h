@@ -17,7 +17,8 @@ public:
 
     HRESULT STDMETHODCALLTYPE GetTimestamp(SYSTEMTIME* timestamp) override;
     HRESULT STDMETHODCALLTYPE GetSensorValue(REFPROPERTYKEY key, PROPVARIANT* value) override;
-    HRESULT STDMETHODCALLTYPE GetSensorValues(IPortableDeviceKeyCollection* keys, IPortableDeviceValues** values) override;
+    HRESULT STDMETHODCALLTYPE GetSensorValues(IPortableDeviceKeyCollection* keys,
+                                              IPortableDeviceValues** values) override;
 
     const Acceleration& acceleration() const { return acceleration_; }
 

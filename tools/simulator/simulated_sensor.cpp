@@ -93,9 +93,11 @@ HRESULT STDMETHODCALLTYPE SimulatedSensor::GetFriendlyName(BSTR* name) {
 HRESULT STDMETHODCALLTYPE SimulatedSensor::GetProperty(REFPROPERTYKEY key, PROPVARIANT* value) {
     if (value == nullptr) return E_POINTER;
     PropVariantInit(value);
-    if (SameKey(key, VSN_SENSOR_PROPERTY_MANUFACTURER)) return WideStringValue(AccelerometerProfile::kManufacturer, value);
+    if (SameKey(key, VSN_SENSOR_PROPERTY_MANUFACTURER))
+        return WideStringValue(AccelerometerProfile::kManufacturer, value);
     if (SameKey(key, VSN_SENSOR_PROPERTY_MODEL)) return WideStringValue(AccelerometerProfile::kModel, value);
-    if (SameKey(key, VSN_SENSOR_PROPERTY_FRIENDLY_NAME)) return WideStringValue(AccelerometerProfile::kFriendlyName, value);
+    if (SameKey(key, VSN_SENSOR_PROPERTY_FRIENDLY_NAME))
+        return WideStringValue(AccelerometerProfile::kFriendlyName, value);
     if (SameKey(key, VSN_SENSOR_PROPERTY_MIN_REPORT_INTERVAL))
         return UnsignedValue(AccelerometerProfile::kMinReportInterval, value);
     if (SameKey(key, VSN_SENSOR_PROPERTY_CURRENT_REPORT_INTERVAL)) return UnsignedValue(reportInterval(), value);
@@ -109,7 +111,8 @@ HRESULT STDMETHODCALLTYPE SimulatedSensor::GetProperty(REFPROPERTYKEY key, PROPV
     return kNotFound;
 }
 
-HRESULT STDMETHODCALLTYPE SimulatedSensor::SetProperties(IPortableDeviceValues* values, IPortableDeviceValues** results) {
+HRESULT STDMETHODCALLTYPE SimulatedSensor::SetProperties(IPortableDeviceValues* values,
+                                                         IPortableDeviceValues** results) {
     if (results != nullptr) *results = nullptr;
     if (values == nullptr) return E_POINTER;
     try {

@@ -84,14 +84,14 @@ private:
     const Clock::time_point start_ = Clock::now();
 
     mutable std::mutex mutex_;
-    std::condition_variable wake_;     // the report thread waits on it for its next report
-    ComPtr<ISensorEvents> sink_;       // guarded by mutex_
+    std::condition_variable wake_;                               // the report thread waits on it for its next report
+    ComPtr<ISensorEvents> sink_;                                 // guarded by mutex_
     ULONG interval_ = AccelerometerProfile::kMinReportInterval;  // guarded; ms
-    bool intervalChanged_ = false;     // guarded; wakes the report thread to re-time its wait
-    std::uint64_t generation_ = 0;     // guarded; moves on at every start and stop of a thread
-    std::thread reporter_;             // guarded; joinable while a report thread is ours to join
-    std::vector<GUID> interest_;       // guarded
-    GravitySignal signal_;             // guarded
+    bool intervalChanged_ = false;                               // guarded; wakes the report thread to re-time its wait
+    std::uint64_t generation_ = 0;        // guarded; moves on at every start and stop of a thread
+    std::thread reporter_;                // guarded; joinable while a report thread is ours to join
+    std::vector<GUID> interest_;          // guarded
+    GravitySignal signal_;                // guarded
     std::uint64_t reportsDelivered_ = 0;  // guarded
 };
 

@@ -27,7 +27,8 @@ HRESULT STDMETHODCALLTYPE SimulatedSensorManager::GetSensorsByCategory(REFSENSOR
     return Collect(category == VSN_SENSOR_CATEGORY_ALL || category == VSN_SENSOR_CATEGORY_MOTION, sensors);
 }
 
-HRESULT STDMETHODCALLTYPE SimulatedSensorManager::GetSensorsByType(REFSENSOR_TYPE_ID type, ISensorCollection** sensors) {
+HRESULT STDMETHODCALLTYPE SimulatedSensorManager::GetSensorsByType(REFSENSOR_TYPE_ID type,
+                                                                   ISensorCollection** sensors) {
     return Collect(type == VSN_SENSOR_TYPE_ACCELEROMETER_3D, sensors);
 }
 

@@ -15,7 +15,8 @@ class SimulatedSensorManager final : public ComObject<ISensorManager> {
 public:
     SimulatedSensorManager(std::shared_ptr<Census> census, ComPtr<ISensor> accelerometer);
 
-    HRESULT STDMETHODCALLTYPE GetSensorsByCategory(REFSENSOR_CATEGORY_ID category, ISensorCollection** sensors) override;
+    HRESULT STDMETHODCALLTYPE GetSensorsByCategory(REFSENSOR_CATEGORY_ID category,
+                                                   ISensorCollection** sensors) override;
     HRESULT STDMETHODCALLTYPE GetSensorsByType(REFSENSOR_TYPE_ID type, ISensorCollection** sensors) override;
     HRESULT STDMETHODCALLTYPE GetSensorByID(REFSENSOR_ID id, ISensor** sensor) override;
     HRESULT STDMETHODCALLTYPE SetEventSink(ISensorManagerEvents* sink) override;

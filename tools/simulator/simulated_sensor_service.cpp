@@ -23,7 +23,8 @@ SimulatedSensorService::SimulatedSensorService(std::uint32_t noiseStart)
         // CoRegisterClassObject takes a reference of its own; CoRevokeClassObject gives it back.
         ComPtr<SimulatedClassFactory> factory = MakeComObject<SimulatedClassFactory>(census_, entry.maker);
         DWORD cookie = 0;
-        registration_ = CoRegisterClassObject(entry.clsid, factory.get(), CLSCTX_INPROC_SERVER, REGCLS_MULTIPLEUSE, &cookie);
+        registration_ =
+            CoRegisterClassObject(entry.clsid, factory.get(), CLSCTX_INPROC_SERVER, REGCLS_MULTIPLEUSE, &cookie);
         if (FAILED(registration_)) {
             Shutdown();
             return;

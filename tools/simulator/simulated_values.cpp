@@ -26,11 +26,22 @@ std::size_t WideLength(const WCHAR* text) {
 HRESULT CopyPropVariant(const PROPVARIANT& from, PROPVARIANT* to) {
     PropVariantInit(to);
     switch (from.vt) {
-        case VT_EMPTY: case VT_NULL: case VT_I1: case VT_UI1: case VT_I2: case VT_UI2: case VT_I4:
-        case VT_UI4: case VT_INT: case VT_UINT: case VT_I8: case VT_UI8: case VT_R4: case VT_R8:
-        case VT_BOOL: case VT_ERROR:
-            *to = from;
-            return S_OK;
+        case VT_EMPTY:
+        case VT_NULL:
+        case VT_I1:
+        case VT_UI1:
+        case VT_I2:
+        case VT_UI2:
+        case VT_I4:
+        case VT_UI4:
+        case VT_INT:
+        case VT_UINT:
+        case VT_I8:
+        case VT_UI8:
+        case VT_R4:
+        case VT_R8:
+        case VT_BOOL:
+        case VT_ERROR: *to = from; return S_OK;
         case VT_LPWSTR:
             if (from.pwszVal != nullptr) {
                 WCHAR* copy = CoTaskCopy(from.pwszVal, WideLength(from.pwszVal) + 1);
@@ -52,8 +63,7 @@ HRESULT CopyPropVariant(const PROPVARIANT& from, PROPVARIANT* to) {
             to->punkVal = from.punkVal;
             to->vt = VT_UNKNOWN;
             return S_OK;
-        default:
-            return DISP_E_BADVARTYPE;
+        default: return DISP_E_BADVARTYPE;
     }
 }
 
@@ -126,7 +136,9 @@ HRESULT STDMETHODCALLTYPE SimulatedValues::SetValue(REFPROPERTYKEY key, const PR
     return Store(key, *value);
 }
 
-HRESULT STDMETHODCALLTYPE SimulatedValues::GetValue(REFPROPERTYKEY key, PROPVARIANT* value) { return Fetch(key, value); }
+HRESULT STDMETHODCALLTYPE SimulatedValues::GetValue(REFPROPERTYKEY key, PROPVARIANT* value) {
+    return Fetch(key, value);
+}
 
 HRESULT STDMETHODCALLTYPE SimulatedValues::SetStringValue(REFPROPERTYKEY key, LPCWSTR value) {
     if (value == nullptr) return E_POINTER;
@@ -166,16 +178,16 @@ void ReadScalar(const PROPVARIANT& variant, T* value) {
 
 }  // namespace
 
-#define VSN_SCALAR_ACCESSORS(Name, Type, Vt)                                                        \
+#define VSN_SCALAR_ACCESSORS(Name, Type, Vt)                                                            \
     HRESULT STDMETHODCALLTYPE SimulatedValues::Set##Name##Value(REFPROPERTYKEY key, const Type value) { \
-        return Store(key, Scalar<Type>(Vt, value));                                                 \
-    }                                                                                               \
-    HRESULT STDMETHODCALLTYPE SimulatedValues::Get##Name##Value(REFPROPERTYKEY key, Type* value) {   \
-        if (value == nullptr) return E_POINTER;                                                     \
-        PROPVARIANT variant;                                                                        \
-        const HRESULT status = FetchTyped(key, Vt, &variant);                                       \
-        if (SUCCEEDED(status)) ReadScalar(variant, value);                                          \
-        return status;                                                                              \
+        return Store(key, Scalar<Type>(Vt, value));                                                     \
+    }                                                                                                   \
+    HRESULT STDMETHODCALLTYPE SimulatedValues::Get##Name##Value(REFPROPERTYKEY key, Type* value) {      \
+        if (value == nullptr) return E_POINTER;                                                         \
+        PROPVARIANT variant;                                                                            \
+        const HRESULT status = FetchTyped(key, Vt, &variant);                                           \
+        if (SUCCEEDED(status)) ReadScalar(variant, value);                                              \
+        return status;                                                                                  \
     }
 
 VSN_SCALAR_ACCESSORS(UnsignedInteger, ULONG, VT_UI4)

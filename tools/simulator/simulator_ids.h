@@ -8,7 +8,8 @@
 namespace vsn::sim {
 
 // The simulated accelerometer's SENSOR_ID, made up for it.
-inline constexpr GUID kSimulatedAccelerometerId = {0x7A3C5E21, 0x4B8D, 0x4F0A, {0x9C, 0x61, 0x2D, 0x5E, 0x8B, 0x17, 0xA4, 0x03}};
+inline constexpr GUID kSimulatedAccelerometerId = {
+    0x7A3C5E21, 0x4B8D, 0x4F0A, {0x9C, 0x61, 0x2D, 0x5E, 0x8B, 0x17, 0xA4, 0x03}};
 
 // HRESULT_FROM_WIN32 of the Win32 errors the Sensor API answers with, and the OLE type mismatch.
 inline constexpr HRESULT kNotFound = static_cast<HRESULT>(0x80070490);      // ERROR_NOT_FOUND

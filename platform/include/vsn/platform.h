@@ -7,13 +7,13 @@
 #ifndef NOMINMAX
 #define NOMINMAX
 #endif
-#include <windows.h>
 #include <ole2.h>
 #include <oleauto.h>
-#include <propidl.h>
-#include <sensorsapi.h>
-#include <sensors.h>
 #include <portabledevicetypes.h>
+#include <propidl.h>
+#include <sensors.h>
+#include <sensorsapi.h>
+#include <windows.h>
 #define VSN_WIDE(s) L##s
 #else
 #include "standin/base.h"

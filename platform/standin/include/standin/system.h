@@ -20,9 +20,8 @@ extern "C" {
 // Only FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM (optionally
 // with IGNORE_INSERTS) is supported; lpBuffer is then really an LPSTR* that
 // receives a LocalAlloc'ed text. Texts are taken literally, inserts unexpanded.
-VSN_STANDIN_API DWORD WINAPI FormatMessageA(DWORD dwFlags, LPCVOID lpSource, DWORD dwMessageId,
-                                            DWORD dwLanguageId, LPSTR lpBuffer, DWORD nSize,
-                                            va_list* Arguments);
+VSN_STANDIN_API DWORD WINAPI FormatMessageA(DWORD dwFlags, LPCVOID lpSource, DWORD dwMessageId, DWORD dwLanguageId,
+                                            LPSTR lpBuffer, DWORD nSize, va_list* Arguments);
 VSN_STANDIN_API HLOCAL WINAPI LocalAlloc(UINT uFlags, SIZE_T uBytes);
 VSN_STANDIN_API HLOCAL WINAPI LocalFree(HLOCAL hMem);
 }
