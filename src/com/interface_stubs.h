@@ -1,4 +1,4 @@
-// SensorStubs, SensorCollectionStubs, PortableDeviceValuesStubs: every method of the interface
+// SensorManagerStubs, SensorStubs, SensorCollectionStubs, PortableDeviceValuesStubs: every method of the interface
 // answering E_NOTIMPL, for the objects the test fakes and the simulated service hand out, so
 // that each overrides only the methods it implements; the library does not use them. Each
 // derives from Base (ComBase<Interface> or a class derived from it, which brings IUnknown) and
@@ -30,6 +30,27 @@ inline void Empty(PROPVARIANT* value) {
 }
 
 }  // namespace stub
+
+template <typename Base>
+class SensorManagerStubs : public Base {
+public:
+    using Base::Base;
+
+    HRESULT STDMETHODCALLTYPE GetSensorsByCategory(REFSENSOR_CATEGORY_ID, ISensorCollection** sensors) override {
+        stub::Null(sensors);
+        return E_NOTIMPL;
+    }
+    HRESULT STDMETHODCALLTYPE GetSensorsByType(REFSENSOR_TYPE_ID, ISensorCollection** sensors) override {
+        stub::Null(sensors);
+        return E_NOTIMPL;
+    }
+    HRESULT STDMETHODCALLTYPE GetSensorByID(REFSENSOR_ID, ISensor** sensor) override {
+        stub::Null(sensor);
+        return E_NOTIMPL;
+    }
+    HRESULT STDMETHODCALLTYPE SetEventSink(ISensorManagerEvents*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE RequestPermissions(HWND, ISensorCollection*, BOOL) override { return E_NOTIMPL; }
+};
 
 template <typename Base>
 class SensorStubs : public Base {

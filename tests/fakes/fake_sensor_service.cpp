@@ -419,11 +419,7 @@ HRESULT STDMETHODCALLTYPE FakeSensorCollection::Clear() {
 
 // ---- FakeSensorManager ----
 
-FakeSensorManager::FakeSensorManager(FakeSensorService& service) : FakeObject(service, "manager") {}
-
-HRESULT STDMETHODCALLTYPE FakeSensorManager::GetSensorsByCategory(REFSENSOR_CATEGORY_ID, ISensorCollection**) {
-    return E_NOTIMPL;
-}
+FakeSensorManager::FakeSensorManager(FakeSensorService& service) : SensorManagerStubs(service, "manager") {}
 
 HRESULT STDMETHODCALLTYPE FakeSensorManager::GetSensorsByType(REFSENSOR_TYPE_ID type, ISensorCollection** sensors) {
     const bool accelerometer = type == VSN_SENSOR_TYPE_ACCELEROMETER_3D;
@@ -434,9 +430,6 @@ HRESULT STDMETHODCALLTYPE FakeSensorManager::GetSensorsByType(REFSENSOR_TYPE_ID 
     if (FAILED(status) || null) return status;
     return service_.collection().QueryInterface(IID_PPV_ARGS(sensors));
 }
-
-HRESULT STDMETHODCALLTYPE FakeSensorManager::GetSensorByID(REFSENSOR_ID, ISensor**) { return E_NOTIMPL; }
-HRESULT STDMETHODCALLTYPE FakeSensorManager::SetEventSink(ISensorManagerEvents*) { return E_NOTIMPL; }
 
 HRESULT STDMETHODCALLTYPE FakeSensorManager::RequestPermissions(HWND parent, ISensorCollection* sensors, BOOL modal) {
     const auto* fake = dynamic_cast<FakeSensorCollection*>(sensors);

@@ -234,15 +234,11 @@ private:
     std::vector<ComPtr<ISensor>> added_;  // what Add put in: a real collection holds references
 };
 
-class FakeSensorManager final : public FakeObject<ISensorManager> {
+class FakeSensorManager final : public SensorManagerStubs<FakeObject<ISensorManager>> {
 public:
     explicit FakeSensorManager(FakeSensorService& service);
 
-    HRESULT STDMETHODCALLTYPE GetSensorsByCategory(REFSENSOR_CATEGORY_ID category,
-                                                   ISensorCollection** sensors) override;
     HRESULT STDMETHODCALLTYPE GetSensorsByType(REFSENSOR_TYPE_ID type, ISensorCollection** sensors) override;
-    HRESULT STDMETHODCALLTYPE GetSensorByID(REFSENSOR_ID id, ISensor** sensor) override;
-    HRESULT STDMETHODCALLTYPE SetEventSink(ISensorManagerEvents* sink) override;
     HRESULT STDMETHODCALLTYPE RequestPermissions(HWND parent, ISensorCollection* sensors, BOOL modal) override;
 };
 
