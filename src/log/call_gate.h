@@ -53,13 +53,13 @@ private:
 struct ThreadNumber {
     std::uintptr_t value;
     std::uintptr_t get() const noexcept { return value; }
-    void set(std::uintptr_t number) noexcept { value = number; }
     void add(std::uintptr_t number) noexcept { value += number; }
 };
 #endif
 
-// Returns once `calls()`, the calls counted, are no more than `own`.
+// A waiter's pause between two looks at the calls in progress.
 void Pause(int& round) noexcept;
+// Returns once `calls()`, the calls counted, are no more than `own`.
 template <typename Calls>
 void WaitUntilOnly(std::uintptr_t own, Calls calls) noexcept {
     for (int round = 0; calls() > own;) Pause(round);
