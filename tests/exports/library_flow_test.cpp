@@ -340,5 +340,13 @@ TEST(LibraryUnload, UnloadsAfterADisableThatWaitedForANotification) {
 
 TEST(PublicHeader, CompilesAsC) { EXPECT_EQ(vsn_header_c_record_size(), 40); }
 
+// The version macros, written by the build, spell the project's version, part by part too.
+TEST(PublicHeader, VersionIsTheProjects) {
+    EXPECT_STREQ(VSN_VERSION_STRING, VSN_PROJECT_VERSION);
+    EXPECT_EQ(std::to_string(VSN_VERSION_MAJOR) + "." + std::to_string(VSN_VERSION_MINOR) + "." +
+                  std::to_string(VSN_VERSION_PATCH),
+              VSN_PROJECT_VERSION);
+}
+
 }  // namespace
 }  // namespace vsn

@@ -1,22 +1,21 @@
-# Installs the build into a fresh prefix and builds a tiny consumer against it, once through
+# Builds a tiny consumer against an installed tree, once through
 # find_package(VexaSensorNative CONFIG) and once through pkg-config, then runs both (under Wine
-# on the windows build). Run as:
-#   cmake -DBUILD_DIR=... -DWORK=... -DCONSUMER_SOURCE=... -DGENERATOR=... -DC_COMPILER=...
-#         [-DTOOLCHAIN_FILE=...] [-DEMULATOR=...] -DWINDOWS=ON|OFF -P install_consumer.cmake
+# on the windows build). The tree is the unpacked SDK archive when PREFIX names it, else the
+# build installed into a fresh prefix. Run as:
+#   cmake [-DPREFIX=...] -DBUILD_DIR=... -DWORK=... -DCONSUMER_SOURCE=... -DGENERATOR=...
+#         -DC_COMPILER=... [-DTOOLCHAIN_FILE=...] [-DEMULATOR=...] -DWINDOWS=ON|OFF
+#         -P install_consumer.cmake
 cmake_minimum_required(VERSION 3.25)
 
-function(run what)
-  execute_process(COMMAND ${ARGN} RESULT_VARIABLE status OUTPUT_VARIABLE output ERROR_VARIABLE output)
-  if(NOT status EQUAL 0)
-    message(FATAL_ERROR "${what} failed (${status}):\n${output}")
-  endif()
-  message(STATUS "${what}: done")
-  set(last_output "${output}" PARENT_SCOPE)
-endfunction()
+include(${CMAKE_CURRENT_LIST_DIR}/../support/run_step.cmake)
 
 file(REMOVE_RECURSE "${WORK}")
-set(prefix "${WORK}/prefix")
-run("cmake --install" "${CMAKE_COMMAND}" --install "${BUILD_DIR}" --prefix "${prefix}")
+if(PREFIX)
+  set(prefix "${PREFIX}")
+else()
+  set(prefix "${WORK}/prefix")
+  run("cmake --install" "${CMAKE_COMMAND}" --install "${BUILD_DIR}" --prefix "${prefix}")
+endif()
 
 # What a host gets.
 if(WINDOWS)
@@ -72,6 +71,18 @@ run("pkg-config" "${PKG_CONFIG}" --cflags --libs vexa-sensor-native)
 string(STRIP "${last_output}" flags)
 separate_arguments(flags UNIX_COMMAND "${flags}")
 message(STATUS "pkg-config --cflags --libs vexa-sensor-native: ${flags}")
+# The tree may have moved since it was made (an unpacked archive always has): the flags must
+# name this tree's folders, wherever it is.
+foreach(flag IN LISTS flags)
+  if(flag MATCHES "^-[IL](.*)$")
+    file(REAL_PATH "${CMAKE_MATCH_1}" folder)
+    file(REAL_PATH "${prefix}" tree)
+    cmake_path(IS_PREFIX tree "${folder}" NORMALIZE inside)
+    if(NOT inside)
+      message(FATAL_ERROR "pkg-config's ${flag} is outside the tree ${prefix}")
+    endif()
+  endif()
+endforeach()
 file(MAKE_DIRECTORY "${WORK}/pkg-config")
 set(program "${WORK}/pkg-config/consumer${program_suffix}")
 set(link_options)

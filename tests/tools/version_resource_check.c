@@ -1,17 +1,19 @@
 /* Reads the version resource of the DLL named by argv[1] as Windows does (GetFileVersionInfo,
  * VerQueryValue) and checks it against the project's version in argv[2]: the fixed file and
- * product versions, and the strings a file's properties show. Prints what it read. */
+ * product versions, the translation a file's properties look the strings up by, and the strings
+ * they show. Prints what it read. */
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 #include <windows.h>
 
-static const char* StringValue(void* info, const char* name) {
+/* The string NAME of the StringFileInfo block languageCodepage (as "040904B0"), or NULL when absent. */
+static const char* StringValue(void* info, const char* languageCodepage, const char* name) {
     char query[128];
     char* value = NULL;
     UINT length = 0;
-    snprintf(query, sizeof query, "\\StringFileInfo\\040904B0\\%s", name);
-    return VerQueryValueA(info, query, (void**)&value, &length) && length > 0 ? value : "";
+    snprintf(query, sizeof query, "\\StringFileInfo\\%s\\%s", languageCodepage, name);
+    return VerQueryValueA(info, query, (void**)&value, &length) && length > 0 ? value : NULL;
 }
 
 int main(int argc, char** argv) {
@@ -20,16 +22,34 @@ int main(int argc, char** argv) {
     void* info;
     VS_FIXEDFILEINFO* fixed = NULL;
     UINT fixedLength = 0;
+    WORD* translation = NULL;
+    UINT translationLength = 0;
+    char languageCodepage[16] = "040904B0";
     unsigned major = 0, minor = 0, patch = 0;
-    char expectedText[64];
+    char version[64];
+    /* The strings a file's properties show; a prefix row matches the start of the value. */
+    const struct {
+        const char* name;
+        const char* expected;
+        int prefix;
+    } strings[] = {
+        {"CompanyName", "the Vexa-Sensor-Native authors", 0},
+        {"FileDescription", "Vexa-Sensor-Native", 1},
+        {"FileVersion", version, 0},
+        {"InternalName", "Vexa-Sensor-Native", 0},
+        {"LegalCopyright", "Copyright (c) 2026 the Vexa-Sensor-Native authors", 0},
+        {"OriginalFilename", "Vexa-Sensor-Native.dll", 0},
+        {"ProductName", "Vexa-Sensor-Native", 0},
+        {"ProductVersion", version, 0},
+    };
     int failures = 0;
-    const char* const names[] = {"FileDescription", "FileVersion", "ProductName", "ProductVersion", "OriginalFilename"};
     size_t index;
 
     if (argc != 3 || sscanf(argv[2], "%u.%u.%u", &major, &minor, &patch) != 3) {
         fprintf(stderr, "usage: version_resource_check DLL MAJOR.MINOR.PATCH\n");
         return 2;
     }
+    snprintf(version, sizeof version, "%u.%u.%u", major, minor, patch);
     size = GetFileVersionInfoSizeA(argv[1], &ignored);
     if (size == 0) {
         fprintf(stderr, "%s has no version resource (error %lu)\n", argv[1], (unsigned long)GetLastError());
@@ -50,27 +70,40 @@ int main(int argc, char** argv) {
         fixed->dwFileVersionLS != (DWORD)MAKELONG(0, patch) ||
         fixed->dwProductVersionMS != (DWORD)MAKELONG(minor, major) ||
         fixed->dwProductVersionLS != (DWORD)MAKELONG(0, patch)) {
-        fprintf(stderr, "the fixed versions are not %s.0\n", argv[2]);
+        fprintf(stderr, "the fixed versions are not %s.0\n", version);
         ++failures;
     }
     if (fixed->dwFileType != VFT_DLL) {
         fprintf(stderr, "the file type is not VFT_DLL\n");
         ++failures;
     }
-    for (index = 0; index < sizeof names / sizeof names[0]; ++index) {
-        printf("%s: %s\n", names[index], StringValue(info, names[index]));
-    }
-    snprintf(expectedText, sizeof expectedText, "%u.%u.%u", major, minor, patch);
-    if (strcmp(StringValue(info, "FileVersion"), expectedText) != 0 ||
-        strcmp(StringValue(info, "ProductVersion"), expectedText) != 0) {
-        fprintf(stderr, "the version strings are not %s\n", expectedText);
+
+    /* A file's properties find the strings through the first translation: US English,
+     * Unicode (0x0409, 1200), the block the strings are in. */
+    if (!VerQueryValueA(info, "\\VarFileInfo\\Translation", (void**)&translation, &translationLength) ||
+        translationLength < 2 * sizeof(WORD)) {
+        fprintf(stderr, "no translation in the version resource\n");
         ++failures;
+    } else {
+        snprintf(languageCodepage, sizeof languageCodepage, "%04X%04X", (unsigned)translation[0],
+                 (unsigned)translation[1]);
+        printf("Translation: %s\n", languageCodepage);
+        if (strcmp(languageCodepage, "040904B0") != 0) {
+            fprintf(stderr, "the translation is %s, not 040904B0\n", languageCodepage);
+            ++failures;
+        }
     }
-    if (strcmp(StringValue(info, "ProductName"), "Vexa-Sensor-Native") != 0 ||
-        strncmp(StringValue(info, "FileDescription"), "Vexa-Sensor-Native", 18) != 0 ||
-        strcmp(StringValue(info, "OriginalFilename"), "Vexa-Sensor-Native.dll") != 0) {
-        fprintf(stderr, "the product name, description or original file name is not the library's\n");
-        ++failures;
+
+    for (index = 0; index < sizeof strings / sizeof strings[0]; ++index) {
+        const char* expected = strings[index].expected;
+        const char* value = StringValue(info, languageCodepage, strings[index].name);
+        printf("%s: %s\n", strings[index].name, value != NULL ? value : "(missing)");
+        if (value == NULL ||
+            (strings[index].prefix ? strncmp(value, expected, strlen(expected)) : strcmp(value, expected)) != 0) {
+            fprintf(stderr, "%s does not %s \"%s\"\n", strings[index].name,
+                    strings[index].prefix ? "start with" : "read", expected);
+            ++failures;
+        }
     }
     free(info);
     return failures == 0 ? 0 : 1;

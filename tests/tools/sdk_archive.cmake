@@ -1,0 +1,50 @@
+# Makes the SDK archive with CPack from a built tree, as `--target package` does, unpacks it and
+# checks that it holds what a Windows host developer needs and nothing of the build's insides.
+# The unpacked tree, WORK/Vexa-Sensor-Native-VERSION-win64, is what the consumer tests build
+# against. Run as:
+#   cmake -DCPACK=... -DBUILD_DIR=... -DWORK=... -DVERSION=... -P sdk_archive.cmake
+cmake_minimum_required(VERSION 3.25)
+
+set(name Vexa-Sensor-Native-${VERSION}-win64)
+file(REMOVE_RECURSE "${WORK}")
+file(MAKE_DIRECTORY "${WORK}")
+execute_process(COMMAND "${CPACK}" --config "${BUILD_DIR}/CPackConfig.cmake" -B "${WORK}/cpack"
+                RESULT_VARIABLE status OUTPUT_VARIABLE output ERROR_VARIABLE output)
+if(NOT status EQUAL 0 OR NOT EXISTS "${WORK}/cpack/${name}.zip")
+  message(FATAL_ERROR "cpack did not write ${name}.zip (${status}):\n${output}")
+endif()
+execute_process(COMMAND "${CMAKE_COMMAND}" -E tar xf "${WORK}/cpack/${name}.zip"
+                WORKING_DIRECTORY "${WORK}" RESULT_VARIABLE status)
+if(NOT status EQUAL 0)
+  message(FATAL_ERROR "unpacking ${name}.zip failed (${status})")
+endif()
+
+set(tree "${WORK}/${name}")
+set(expected
+  include/vexa_sensor_native.h
+  include/vexa_sensor_native_version.h
+  lib/Vexa-Sensor-Native.lib
+  lib/libVexa-Sensor-Native.dll.a
+  lib/cmake/VexaSensorNative/VexaSensorNativeConfig.cmake
+  lib/cmake/VexaSensorNative/VexaSensorNativeConfigVersion.cmake
+  lib/cmake/VexaSensorNative/VexaSensorNativeTargets.cmake
+  lib/pkgconfig/vexa-sensor-native.pc
+  bin/Vexa-Sensor-Native.dll
+  bin/Vexa-Sensor-Native.pdb
+  bin/vexa-sensor-demo.exe
+  share/doc/VexaSensorNative/LICENSE
+  share/doc/VexaSensorNative/CHANGELOG.md)
+foreach(file IN LISTS expected)
+  if(NOT EXISTS "${tree}/${file}")
+    message(FATAL_ERROR "${name}.zip lacks ${file}")
+  endif()
+endforeach()
+
+# Anything else must be one of the CMake package's per-configuration files.
+file(GLOB_RECURSE packed RELATIVE "${tree}" "${tree}/*")
+foreach(file IN LISTS packed)
+  if(NOT file IN_LIST expected AND NOT file MATCHES "^lib/cmake/VexaSensorNative/VexaSensorNativeTargets-[a-z]+\\.cmake$")
+    message(FATAL_ERROR "${name}.zip holds ${file}, which a host has no use for")
+  endif()
+endforeach()
+message(STATUS "${name}.zip: ${packed}")
