@@ -448,10 +448,20 @@ HRESULT STDMETHODCALLTYPE FakeSensorManager::RequestPermissions(HWND parent, ISe
 FakeValues::FakeValues(FakeSensorService& service, std::string name)
     : PortableDeviceValuesStubs(service, std::move(name)) {}
 
+std::optional<ULONG> FakeValues::reportInterval() const {
+    ULONG interval = 0;
+    if (FAILED(store_.FetchScalar<ULONG>(VSN_SENSOR_PROPERTY_CURRENT_REPORT_INTERVAL, VT_UI4, &interval)))
+        return std::nullopt;
+    return interval;
+}
+
 HRESULT STDMETHODCALLTYPE FakeValues::SetUnsignedIntegerValue(REFPROPERTYKEY key, const ULONG value) {
     const HRESULT status = Record("SetUnsignedIntegerValue(" + KeyName(key) + ", " + std::to_string(value) + ")");
-    if (SUCCEEDED(status) && SameKey(key, VSN_SENSOR_PROPERTY_CURRENT_REPORT_INTERVAL)) reportInterval_ = value;
-    return status;
+    if (FAILED(status)) return status;
+    // A scripted success status (S_FALSE) is kept as the answer; a store that cannot keep the value
+    // answers its own failure, as the platform's would.
+    const HRESULT stored = store_.StoreScalar<ULONG>(key, VT_UI4, value);
+    return FAILED(stored) ? stored : status;
 }
 
 // ---- FakeClassFactory ----

@@ -28,6 +28,7 @@
 #include "com/com_object.h"
 #include "com/identifiers.h"
 #include "com/interface_stubs.h"
+#include "com/property_store.h"
 #include "support/journal.h"
 #include "vsn/platform.h"
 
@@ -242,17 +243,19 @@ public:
     HRESULT STDMETHODCALLTYPE RequestPermissions(HWND parent, ISensorCollection* sensors, BOOL modal) override;
 };
 
+// What a set keeps is held as the platform's value set holds it (com/property_store.h).
 class FakeValues final : public PortableDeviceValuesStubs<FakeObject<IPortableDeviceValues>> {
 public:
     FakeValues(FakeSensorService& service, std::string name);
 
-    std::optional<ULONG> reportInterval() const { return reportInterval_; }
+    // The VT_UI4 under VSN_SENSOR_PROPERTY_CURRENT_REPORT_INTERVAL, if the set holds one.
+    std::optional<ULONG> reportInterval() const;
 
     // The rest of IPortableDeviceValues answers E_NOTIMPL (PortableDeviceValuesStubs).
     HRESULT STDMETHODCALLTYPE SetUnsignedIntegerValue(REFPROPERTYKEY key, const ULONG value) override;
 
 private:
-    std::optional<ULONG> reportInterval_;
+    PropertyStore store_;
 };
 
 // A class object for one CLSID; CreateInstance is journaled as "CoCreateInstance(<Class>)".

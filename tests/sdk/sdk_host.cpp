@@ -3,6 +3,7 @@
 #include <stdio.h>
 
 #include "vexa_sensor_native.h"
+#include "vexa_sensor_simulator.h"
 
 namespace {
 
@@ -23,6 +24,7 @@ void VSN_CALL CountStopRecord(const SensorMsg* msg) {
 // From C++11 on the header says that the functions do not throw.
 #if __cplusplus >= 201103L
 static_assert(noexcept(HostInit()), "the header declares the functions noexcept");
+static_assert(noexcept(VsnSimInstall()), "the simulator's header declares its functions noexcept");
 #endif
 
 int main() {

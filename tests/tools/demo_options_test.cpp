@@ -37,6 +37,48 @@ TEST(DemoOptions, ReadsEachOptionInBothSpellings) {
     EXPECT_EQ(ParseOptions({"--real", "--simulate"}).options.source, SensorSource::Simulated);  // the last one counts
 }
 
+TEST(DemoOptions, AReplayOrAScenarioTakesTheSimulatedSensor) {
+    const struct {
+        std::vector<std::string> arguments;
+        std::string replayFile;
+        bool loop;
+        const char* scenario;  // null: the plain run
+    } rows[] = {
+        {{"--replay", "trace.csv"}, "trace.csv", false, nullptr},
+        {{"--replay=t.csv", "--loop"}, "t.csv", true, nullptr},
+        {{"--loop", "--replay", "t.csv"}, "t.csv", true, nullptr},
+        {{"--scenario", "denied-then-granted"}, "", false, "denied-then-granted"},
+        {{"--scenario=two-sensors", "--replay", "t.csv"}, "t.csv", false, "two-sensors"},
+        {{"--real", "--simulate", "--scenario", "leaves"}, "", false, "leaves"},
+        {{"--scenario", "denied", "--scenario", "no-sensor"}, "", false, "no-sensor"},  // the last one counts
+    };
+    for (const auto& row : rows) {
+        const ParsedOptions parsed = ParseOptions(row.arguments);
+        ASSERT_EQ(parsed.outcome, Outcome::Run) << row.arguments[0] << ": " << parsed.error;
+        EXPECT_EQ(parsed.options.source, SensorSource::Simulated) << row.arguments[0];
+        EXPECT_EQ(parsed.options.replayFile, row.replayFile) << row.arguments[0];
+        EXPECT_EQ(parsed.options.loop, row.loop) << row.arguments[0];
+        EXPECT_EQ(parsed.options.scenario, row.scenario != nullptr ? FindScenario(row.scenario) : nullptr)
+            << row.arguments[0];
+    }
+    EXPECT_EQ(ParseOptions({}).options.scenario, nullptr);
+}
+
+TEST(DemoOptions, EveryScenarioIsFoundByItsNameAndReportsFromOneOfItsSensors) {
+    ASSERT_FALSE(Scenarios().empty());
+    for (const Scenario& scenario : Scenarios()) {
+        EXPECT_EQ(FindScenario(scenario.name), &scenario) << scenario.name;
+        EXPECT_LT(scenario.reporting, static_cast<int>(scenario.sensors.size())) << scenario.name;
+        if (scenario.leaveAfter != 0 || scenario.failCall != nullptr) {
+            EXPECT_GE(scenario.reporting, 0) << scenario.name;
+        }
+    }
+    EXPECT_EQ(FindScenario("help"), nullptr);
+    EXPECT_EQ(FindScenario(""), nullptr);
+    EXPECT_EQ(PlainRun().reporting, 0);
+    EXPECT_EQ(PlainRun().sensors.size(), 1u);
+}
+
 TEST(DemoOptions, ASampleLimitOrInteractiveModeLiftsTheDefaultTimeLimit) {
     EXPECT_EQ(TimeLimit(ParseOptions({"--samples", "3"}).options), std::nullopt);
     EXPECT_EQ(TimeLimit(ParseOptions({"--interactive"}).options), std::nullopt);
@@ -51,12 +93,15 @@ TEST(DemoOptions, TakesTheWidestPeriodTheRecordCarries) {
 TEST(DemoOptions, HelpIsAskedForWithItsTwoNames) {
     EXPECT_EQ(ParseOptions({"--help"}).outcome, Outcome::Help);
     EXPECT_EQ(ParseOptions({"--period", "5", "-h"}).outcome, Outcome::Help);
+    EXPECT_EQ(ParseOptions({"--scenario", "help"}).outcome, Outcome::ScenarioHelp);
+    EXPECT_EQ(ParseOptions({"--real", "--scenario=help"}).outcome, Outcome::ScenarioHelp);
 }
 
 TEST(DemoOptions, RefusesWhatItCannotUseWithOneLineSayingWhy) {
     const struct {
         std::vector<std::string> arguments;
         std::string error;
+        bool aboutScenario = false;  // the list of scenarios follows the line, not the usage
     } rows[] = {
         {{"--bogus"}, "unknown option '--bogus'"},
         {{"extra"}, "unexpected argument 'extra'"},
@@ -73,23 +118,52 @@ TEST(DemoOptions, RefusesWhatItCannotUseWithOneLineSayingWhy) {
         {{"--raw="}, "--raw takes a file name"},
         {{"--simulate=yes"}, "--simulate takes no value"},
         {{"--help=1"}, "--help takes no value"},
+        {{"--replay="}, "--replay takes a file name"},
+        {{"--replay"}, "--replay needs a value"},
+        {{"--loop=yes", "--replay", "t.csv"}, "--loop takes no value"},
+        {{"--loop"}, "--loop goes with --replay"},
+        {{"--scenario"}, "--scenario needs a value"},
+        {{"--scenario", "bogus"}, "unknown scenario 'bogus'", true},
+        {{"--scenario="}, "unknown scenario ''", true},
+        {{"--scenario", "Denied"}, "unknown scenario 'Denied'", true},
+        {{"--real", "--replay", "t.csv"},
+         "--replay does not go with --real: the simulated accelerometer replays the trace"},
+        {{"--scenario", "leaves", "--real"},
+         "--scenario does not go with --real: scenarios are set up on the simulated service"},
+        {{"--replay", "t.csv", "--scenario", "no-sensor"},
+         "scenario 'no-sensor' has no accelerometer to replay the trace"},
     };
     for (const auto& row : rows) {
         const ParsedOptions parsed = ParseOptions(row.arguments);
         EXPECT_EQ(parsed.outcome, Outcome::Error) << row.arguments[0];
         EXPECT_EQ(parsed.error, row.error) << row.arguments[0];
+        EXPECT_EQ(parsed.aboutScenario, row.aboutScenario) << row.arguments[0];
         EXPECT_EQ(parsed.error.find('\n'), std::string::npos);
     }
 }
 
 TEST(DemoOptions, TheUsageNamesEveryOption) {
     const std::string usage = Usage();
-    for (const char* option : {"--simulate", "--real", "--period MS", "--orientation N", "--samples N", "--seconds S",
-                               "--raw FILE", "--interactive", "--library FILE", "--help"}) {
+    for (const char* option :
+         {"--simulate", "--real", "--period MS", "--orientation N", "--samples N", "--seconds S", "--raw FILE",
+          "--interactive", "--library FILE", "--replay FILE", "--loop", "--scenario NAME", "--help"}) {
         EXPECT_NE(usage.find(option), std::string::npos) << option;
     }
     EXPECT_EQ(usage.rfind("Usage: vexa-sensor-demo", 0), 0u);
     EXPECT_EQ(usage.back(), '\n');
+    EXPECT_NE(usage.find(ScenariosText()), std::string::npos);
+}
+
+TEST(DemoOptions, TheScenarioListGivesEachScenarioOneLine) {
+    const std::string list = ScenarioList();
+    std::size_t lines = 0;
+    for (const char c : list) lines += c == '\n' ? 1 : 0;
+    EXPECT_EQ(lines, Scenarios().size());
+    for (const Scenario& scenario : Scenarios()) {
+        EXPECT_NE(list.find("  " + std::string(scenario.name) + "  "), std::string::npos) << scenario.name;
+        EXPECT_NE(list.find(scenario.shows), std::string::npos) << scenario.name;
+    }
+    EXPECT_EQ(ScenariosText().find(list), ScenariosText().size() - list.size());
 }
 
 }  // namespace

@@ -1,10 +1,15 @@
-# Builds a tiny consumer against an installed tree, once through
-# find_package(VexaSensorNative CONFIG) and once through pkg-config, then runs both (under Wine
-# on the windows build). The tree is the unpacked SDK archive when PREFIX names it, else the
-# build installed into a fresh prefix. Run as:
+# Builds two consumers against an installed tree, once through the CMake package and once
+# through pkg-config, then runs them (under Wine on the windows build): a tiny consumer of the
+# sensor library, and the example host's test as the tree ships it
+# (share/doc/VexaSensorNative/examples/host_test.c), linked to the sensor library and the
+# simulator: find_package(VexaSensorNative COMPONENTS Simulator) and
+# pkg-config vexa-sensor-native vexa-sensor-simulator. On the windows build, where clang-cl and
+# lld-link are found, the CMake package once more as a Visual Studio project uses it (see
+# tests/sdk/msvc_consumer.cmake), with the MSVC import libraries. The tree is the unpacked SDK
+# archive when PREFIX names it, else the build installed into a fresh prefix. Run as:
 #   cmake [-DPREFIX=...] -DBUILD_DIR=... -DWORK=... -DCONSUMER_SOURCE=... -DGENERATOR=...
-#         -DC_COMPILER=... [-DTOOLCHAIN_FILE=...] [-DEMULATOR=...] -DWINDOWS=ON|OFF
-#         -P install_consumer.cmake
+#         -DC_COMPILER=... [-DTOOLCHAIN_FILE=...] [-DEMULATOR=...] [-DMINGW_ROOT=...]
+#         -DWINDOWS=ON|OFF -P install_consumer.cmake
 cmake_minimum_required(VERSION 3.25)
 
 include(${CMAKE_CURRENT_LIST_DIR}/../support/run_step.cmake)
@@ -19,75 +24,118 @@ endif()
 
 # What a host gets.
 if(WINDOWS)
-  set(library bin/Vexa-Sensor-Native.dll lib/libVexa-Sensor-Native.dll.a)
+  set(library bin/Vexa-Sensor-Native.dll lib/libVexa-Sensor-Native.dll.a
+              bin/Vexa-Sensor-Simulator.dll lib/libVexa-Sensor-Simulator.dll.a)
   set(program_suffix .exe)
 else()
-  set(library lib/libVexa-Sensor-Native.so lib/libvsn-platform.so)
+  set(library lib/libVexa-Sensor-Native.so lib/libVexa-Sensor-Simulator.so lib/libvsn-platform.so)
   set(program_suffix "")
 endif()
-foreach(file IN LISTS library ITEMS include/vexa_sensor_native.h lib/cmake/VexaSensorNative/VexaSensorNativeConfig.cmake
-        lib/cmake/VexaSensorNative/VexaSensorNativeConfigVersion.cmake lib/cmake/VexaSensorNative/VexaSensorNativeTargets.cmake
-        lib/pkgconfig/vexa-sensor-native.pc bin/vexa-sensor-demo${program_suffix})
+set(host_test_source "${prefix}/share/doc/VexaSensorNative/examples/host_test.c")
+foreach(file IN LISTS library ITEMS include/vexa_sensor_native.h include/vexa_sensor_simulator.h
+        lib/cmake/VexaSensorNative/VexaSensorNativeConfig.cmake
+        lib/cmake/VexaSensorNative/VexaSensorNativeConfigVersion.cmake
+        lib/cmake/VexaSensorNative/VexaSensorNativeTargets.cmake
+        lib/cmake/VexaSensorNative/VexaSensorSimulatorTargets.cmake
+        lib/pkgconfig/vexa-sensor-native.pc lib/pkgconfig/vexa-sensor-simulator.pc
+        share/doc/VexaSensorNative/examples/host_test.c bin/vexa-sensor-demo${program_suffix})
   if(NOT EXISTS "${prefix}/${file}")
     message(FATAL_ERROR "the install lacks ${file}")
   endif()
 endforeach()
 file(GLOB_RECURSE installed RELATIVE "${prefix}" "${prefix}/*")
 foreach(file IN LISTS installed)
-  if(file MATCHES "vsn_core|\\.a$" AND NOT file MATCHES "\\.dll\\.a$")
-    message(FATAL_ERROR "the install carries the static core: ${file}")
+  if(file MATCHES "vsn_core|vsn_simulated_sensor|\\.a$" AND NOT file MATCHES "\\.dll\\.a$")
+    message(FATAL_ERROR "the install carries a static part: ${file}")
   endif()
 endforeach()
 message(STATUS "installed: ${installed}")
 
-function(run_consumer what program)
+# Runs a program built in WORK/<what>, with the tree's DLLs beside it on Windows, and checks the
+# line that says it passed.
+function(run_program what program passed)
   if(WINDOWS)
-    file(COPY "${prefix}/bin/Vexa-Sensor-Native.dll" DESTINATION "${WORK}/${what}")
+    get_filename_component(folder "${program}" DIRECTORY)
+    file(COPY "${prefix}/bin/Vexa-Sensor-Native.dll" "${prefix}/bin/Vexa-Sensor-Simulator.dll" DESTINATION "${folder}")
   endif()
   execute_process(COMMAND ${EMULATOR} "${program}" RESULT_VARIABLE status OUTPUT_VARIABLE output ERROR_VARIABLE errors)
   string(REPLACE "\r" "" output "${output}")
-  if(NOT status EQUAL 0 OR NOT output MATCHES "consumer: ok\n")
-    message(FATAL_ERROR "the consumer built through ${what} failed (${status}):\n${output}${errors}")
+  get_filename_component(name "${program}" NAME)
+  if(NOT status EQUAL 0 OR NOT output MATCHES "${passed}")
+    message(FATAL_ERROR "${name} built through ${what} failed (${status}):\n${output}${errors}")
   endif()
-  message(STATUS "consumer through ${what}:\n${output}${errors}")
+  message(STATUS "${name} through ${what}:\n${output}${errors}")
 endfunction()
+set(consumer_passed "consumer: ok\n")
+set(host_test_passed "host test: all [0-9]+ checks passed\n")
 
-# Through the CMake package. A cross build looks for packages in its sysroot only, so the
-# package's folder is named outright, as a cross-building host does.
-set(configure "${CMAKE_COMMAND}" -S "${CONSUMER_SOURCE}" -B "${WORK}/find_package" -G "${GENERATOR}"
-    -DCMAKE_BUILD_TYPE=Release -DCMAKE_PREFIX_PATH=${prefix}
-    -DVexaSensorNative_DIR=${prefix}/lib/cmake/VexaSensorNative)
+# Through the CMake package, configured with the given options into WORK/<what>. A cross build
+# looks for packages in its sysroot only, so the package's folder is named outright, as a
+# cross-building host does.
+function(build_with_package what)
+  run("configure the consumers (${what})" "${CMAKE_COMMAND}" -S "${CONSUMER_SOURCE}" -B "${WORK}/${what}"
+      -G "${GENERATOR}" -DCMAKE_BUILD_TYPE=Release -DCMAKE_PREFIX_PATH=${prefix}
+      -DVexaSensorNative_DIR=${prefix}/lib/cmake/VexaSensorNative "-DHOST_TEST_SOURCE=${host_test_source}" ${ARGN})
+  run("build the consumers (${what})" "${CMAKE_COMMAND}" --build "${WORK}/${what}")
+  run_program(${what} "${WORK}/${what}/consumer${program_suffix}" "${consumer_passed}")
+  run_program(${what} "${WORK}/${what}/host_test${program_suffix}" "${host_test_passed}")
+endfunction()
+set(toolchain)
 if(TOOLCHAIN_FILE)
-  list(APPEND configure -DCMAKE_TOOLCHAIN_FILE=${TOOLCHAIN_FILE})
+  set(toolchain -DCMAKE_TOOLCHAIN_FILE=${TOOLCHAIN_FILE})
 endif()
-run("configure the consumer" ${configure})
-run("build the consumer" "${CMAKE_COMMAND}" --build "${WORK}/find_package")
-run_consumer(find_package "${WORK}/find_package/consumer${program_suffix}")
+build_with_package(find_package ${toolchain})
+
+# As a Visual Studio project: clang-cl and lld-link, mingw-w64's C headers and msvcrt.dll in
+# place of the Windows SDK and the MSVC run time (tests/sdk/msvc_package/clang-cl.cmake).
+if(WINDOWS)
+  find_program(CLANG_CL NAMES clang-cl clang-cl-16 clang-cl-15 clang-cl-14)
+  find_program(LLD_LINK NAMES lld-link lld-link-16 lld-link-15 lld-link-14)
+  if(CLANG_CL AND LLD_LINK)
+    if(NOT MINGW_ROOT)
+      set(MINGW_ROOT /usr/x86_64-w64-mingw32)
+    endif()
+    set(msvc_dir "${CMAKE_CURRENT_LIST_DIR}/../sdk")
+    build_with_package(find_package-msvc "-DCMAKE_TOOLCHAIN_FILE=${msvc_dir}/msvc_package/clang-cl.cmake"
+                       "-DCLANG_CL=${CLANG_CL}" "-DLLD_LINK=${LLD_LINK}" "-DMINGW_ROOT=${MINGW_ROOT}"
+                       "-DMSVC_STARTUP=${msvc_dir}/msvc_startup.c")
+  else()
+    message(STATUS "the Visual Studio-style consumers are left out: clang-cl or lld-link not found")
+  endif()
+endif()
 
 # Through pkg-config.
 find_program(PKG_CONFIG NAMES pkg-config pkgconf REQUIRED)
 set(ENV{PKG_CONFIG_LIBDIR} "${prefix}/lib/pkgconfig")
-run("pkg-config" "${PKG_CONFIG}" --cflags --libs vexa-sensor-native)
-string(STRIP "${last_output}" flags)
-separate_arguments(flags UNIX_COMMAND "${flags}")
-message(STATUS "pkg-config --cflags --libs vexa-sensor-native: ${flags}")
-# The tree may have moved since it was made (an unpacked archive always has): the flags must
-# name this tree's folders, wherever it is.
-foreach(flag IN LISTS flags)
-  if(flag MATCHES "^-[IL](.*)$")
-    file(REAL_PATH "${CMAKE_MATCH_1}" folder)
-    file(REAL_PATH "${prefix}" tree)
-    cmake_path(IS_PREFIX tree "${folder}" NORMALIZE inside)
-    if(NOT inside)
-      message(FATAL_ERROR "pkg-config's ${flag} is outside the tree ${prefix}")
-    endif()
-  endif()
-endforeach()
-file(MAKE_DIRECTORY "${WORK}/pkg-config")
-set(program "${WORK}/pkg-config/consumer${program_suffix}")
 set(link_options)
 if(NOT WINDOWS)
   set(link_options "-Wl,-rpath,${prefix}/lib")  # the run path is the host's to choose
 endif()
-run("compile the consumer with pkg-config's flags" "${C_COMPILER}" "${CONSUMER_SOURCE}/consumer.c" ${flags} ${link_options} -o "${program}")
-run_consumer(pkg-config "${program}")
+file(MAKE_DIRECTORY "${WORK}/pkg-config")
+foreach(row "consumer|${CONSUMER_SOURCE}/consumer.c|vexa-sensor-native"
+            "host_test|${host_test_source}|vexa-sensor-native vexa-sensor-simulator")
+  string(REPLACE "|" ";" row "${row}")
+  list(GET row 0 name)
+  list(GET row 1 source)
+  list(GET row 2 packages)
+  separate_arguments(packages UNIX_COMMAND "${packages}")
+  run("pkg-config ${packages}" "${PKG_CONFIG}" --cflags --libs ${packages})
+  string(STRIP "${last_output}" flags)
+  separate_arguments(flags UNIX_COMMAND "${flags}")
+  message(STATUS "pkg-config --cflags --libs ${packages}: ${flags}")
+  # The tree may have moved since it was made (an unpacked archive always has): the flags must
+  # name this tree's folders, wherever it is.
+  foreach(flag IN LISTS flags)
+    if(flag MATCHES "^-[IL](.*)$")
+      file(REAL_PATH "${CMAKE_MATCH_1}" folder)
+      file(REAL_PATH "${prefix}" tree)
+      cmake_path(IS_PREFIX tree "${folder}" NORMALIZE inside)
+      if(NOT inside)
+        message(FATAL_ERROR "pkg-config's ${flag} is outside the tree ${prefix}")
+      endif()
+    endif()
+  endforeach()
+  set(program "${WORK}/pkg-config/${name}${program_suffix}")
+  run("compile ${name} with pkg-config's flags" "${C_COMPILER}" "${source}" ${flags} ${link_options} -o "${program}")
+  run_program(pkg-config "${program}" "${${name}_passed}")
+endforeach()

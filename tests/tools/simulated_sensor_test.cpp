@@ -1,5 +1,6 @@
 // The simulated sensor service as the library meets it: through CoCreateInstance of the class
-// objects it registers, and through the Sensor API interfaces of what they make.
+// objects it registers, and through the Sensor API interfaces of what they make. One
+// accelerometer of the default description, streaming gravity.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -9,7 +10,7 @@
 
 #include "com/com_holders.h"
 #include "com/identifiers.h"
-#include "simulator/simulated_sensor_service.h"
+#include "simulator/simulator.h"
 #include "simulator/simulator_ids.h"
 #include "tools/recording_sink.h"
 
@@ -36,12 +37,18 @@ protected:
     void SetUp() override {
         joined_ = CoInitializeEx(nullptr, COINIT_MULTITHREADED);
         service_.emplace();
-        ASSERT_EQ(service_->registration(), S_OK);
+        ASSERT_EQ(service_->Install(), S_OK);
+        ASSERT_EQ(service_->AddAccelerometer({}), 1);
+        accelerometer_ = service_->Find(1);
+        ASSERT_TRUE(service_->StreamGravity(1));
     }
     void TearDown() override {
+        accelerometer_.Reset();
         service_.reset();
         if (SUCCEEDED(joined_)) CoUninitialize();
     }
+
+    sim::SimulatedSensor& accelerometer() const { return *accelerometer_.get(); }
 
     template <typename Interface>
     ComPtr<Interface> Create(const CLSID& clsid, HRESULT expected = S_OK) {
@@ -80,10 +87,11 @@ protected:
     }
 
     HRESULT joined_ = E_FAIL;
-    std::optional<sim::SimulatedSensorService> service_;
+    std::optional<sim::Simulator> service_;
+    ComPtr<sim::SimulatedSensor> accelerometer_;
 };
 
-TEST_F(SimulatedService, ItsClassObjectsAnswerTheLibrarysCreationsUntilShutdown) {
+TEST_F(SimulatedService, ItsClassObjectsAnswerTheLibrarysCreationsUntilUninstalled) {
     EXPECT_TRUE(Create<ISensorManager>(VSN_CLSID_SensorManager));
     ComPtr<ISensorCollection> collection = Create<ISensorCollection>(VSN_CLSID_SensorCollection);
     ASSERT_TRUE(collection);
@@ -93,7 +101,7 @@ TEST_F(SimulatedService, ItsClassObjectsAnswerTheLibrarysCreationsUntilShutdown)
     EXPECT_TRUE(Create<IPortableDeviceValues>(VSN_CLSID_PortableDeviceValues));
     EXPECT_EQ(service_->Counts().Alive(sim::ObjectKind::ClassObject), 3);
 
-    service_->Shutdown();
+    service_->Uninstall();
     EXPECT_FALSE(Create<ISensorManager>(VSN_CLSID_SensorManager, REGDB_E_CLASSNOTREG));
     EXPECT_EQ(service_->Counts().Alive(sim::ObjectKind::ClassObject), 0);
 }
@@ -103,12 +111,12 @@ TEST_F(SimulatedService, OffersOneReadyAccelerometerWithANameVendorModelAndA16ms
     ASSERT_TRUE(sensor);
     Bstr name;
     ASSERT_EQ(sensor->GetFriendlyName(name.Put()), S_OK);
-    EXPECT_EQ(Wide(name.get()), Wide(sim::AccelerometerProfile::kFriendlyName));
+    EXPECT_EQ(Wide(name.get()), Wide(sim::AccelerometerDescription::kFriendlyName));
     PropVariant manufacturer, model, minimum;
     ASSERT_EQ(sensor->GetProperty(VSN_SENSOR_PROPERTY_MANUFACTURER, manufacturer.Put()), S_OK);
-    EXPECT_EQ(Wide(manufacturer.WideStringOrNull()), Wide(sim::AccelerometerProfile::kManufacturer));
+    EXPECT_EQ(Wide(manufacturer.WideStringOrNull()), Wide(sim::AccelerometerDescription::kManufacturer));
     ASSERT_EQ(sensor->GetProperty(VSN_SENSOR_PROPERTY_MODEL, model.Put()), S_OK);
-    EXPECT_EQ(Wide(model.WideStringOrNull()), Wide(sim::AccelerometerProfile::kModel));
+    EXPECT_EQ(Wide(model.WideStringOrNull()), Wide(sim::AccelerometerDescription::kModel));
     ASSERT_EQ(sensor->GetProperty(VSN_SENSOR_PROPERTY_MIN_REPORT_INTERVAL, minimum.Put()), S_OK);
     EXPECT_EQ(minimum.get().vt, VT_UI4);
     EXPECT_EQ(minimum.get().ulVal, 16u);
@@ -134,7 +142,7 @@ TEST_F(SimulatedService, AnotherSensorTypeIsNotFoundAndTheAccelerometerIsFoundBy
     EXPECT_EQ(manager->GetSensorsByCategory(VSN_SENSOR_CATEGORY_MOTION, motion.Put()), S_OK);
     ComPtr<ISensor> byId;
     EXPECT_EQ(manager->GetSensorByID(sim::kSimulatedAccelerometerId, byId.Put()), S_OK);
-    EXPECT_EQ(byId.get(), &service_->accelerometer());
+    EXPECT_EQ(byId.get(), &accelerometer());
 }
 
 TEST_F(SimulatedService, SamplesFlowOnlyWhileASinkIsAttached) {
@@ -147,11 +155,12 @@ TEST_F(SimulatedService, SamplesFlowOnlyWhileASinkIsAttached) {
     EXPECT_TRUE(sink.WaitFor(3, 5s));
     ASSERT_EQ(sensor->SetEventSink(nullptr), S_OK);
     const std::size_t delivered = sink.count();
-    EXPECT_FALSE(service_->accelerometer().reporting());
-    EXPECT_EQ(sink.refs(), 1);  // the sensor gave its reference back
+    EXPECT_FALSE(accelerometer().sinkAttached());
+    EXPECT_TRUE(accelerometer().streaming());  // waiting for a sink
+    EXPECT_EQ(sink.refs(), 1);                 // the sensor gave its reference back
     std::this_thread::sleep_for(100ms);
     EXPECT_EQ(sink.count(), delivered);  // nothing after the detach returned
-    EXPECT_EQ(service_->accelerometer().reportsDelivered(), delivered);
+    EXPECT_EQ(accelerometer().reportsDelivered(), delivered);
 
     ASSERT_EQ(sensor->SetEventSink(&sink), S_OK);  // and again, as HostEnableSensor may
     EXPECT_TRUE(sink.WaitFor(delivered + 2, 5s));
@@ -229,26 +238,26 @@ TEST_F(SimulatedService, ASinkMayDetachItselfFromInsideANotification) {
     sink.DetachOnNextReport();
     ASSERT_EQ(sensor->SetEventSink(&sink), S_OK);
     ASSERT_TRUE(sink.WaitFor(1, 5s));
-    for (int wait = 0; wait < 200 && (service_->accelerometer().sinkAttached() || sink.refs() != 1); ++wait)
+    for (int wait = 0; wait < 200 && (accelerometer().sinkAttached() || sink.refs() != 1); ++wait)
         std::this_thread::sleep_for(10ms);
-    EXPECT_FALSE(service_->accelerometer().sinkAttached());
+    EXPECT_FALSE(accelerometer().sinkAttached());
     EXPECT_EQ(sink.refs(), 1);
     std::this_thread::sleep_for(100ms);
     EXPECT_EQ(sink.count(), 1u);
 
-    ASSERT_EQ(sensor->SetEventSink(&sink), S_OK);  // a new attach starts a new thread
+    ASSERT_EQ(sensor->SetEventSink(&sink), S_OK);  // the stream reports again
     EXPECT_TRUE(sink.WaitFor(3, 5s));
     ASSERT_EQ(sensor->SetEventSink(nullptr), S_OK);
 }
 
-TEST_F(SimulatedService, ShutdownDetachesASinkLeftAttached) {
+TEST_F(SimulatedService, UninstallDetachesASinkLeftAttached) {
     ComPtr<ISensor> sensor = Accelerometer();
     RecordingSink sink;
     ASSERT_EQ(sensor->SetEventSink(&sink), S_OK);
     ASSERT_TRUE(sink.WaitFor(1, 5s));
-    service_->Shutdown();
-    EXPECT_FALSE(service_->accelerometer().sinkAttached());
-    EXPECT_FALSE(service_->accelerometer().reporting());
+    service_->Uninstall();
+    EXPECT_FALSE(accelerometer().sinkAttached());
+    EXPECT_FALSE(accelerometer().streaming());
     EXPECT_EQ(sink.refs(), 1);
 }
 
@@ -273,13 +282,13 @@ TEST_F(SimulatedService, CountsBalanceOnceItsClientsLetGo) {
     EXPECT_EQ(after.Alive(sim::ObjectKind::Collection), 0);
     EXPECT_EQ(after.Alive(sim::ObjectKind::ValueSet), 0);
     EXPECT_EQ(after.Alive(sim::ObjectKind::DataReport), 0);
-    EXPECT_EQ(after.Alive(sim::ObjectKind::Sensor), 1);     // the service's own
+    EXPECT_EQ(after.Alive(sim::ObjectKind::Sensor), 1);     // the service's own (and the test's)
     EXPECT_GE(after.Made(sim::ObjectKind::DataReport), 4);  // three delivered and one read
     EXPECT_EQ(after.Made(sim::ObjectKind::ValueSet), 2);    // the request and the results
     EXPECT_EQ(sink.refs(), 1);
     EXPECT_EQ(after.DescribeAlive(), "managers 0, collections 0, sensors 1, value sets 0, reports 0, class objects 3");
-    service_->Shutdown();
-    EXPECT_EQ(service_->accelerometer().refs(), 1u);  // the service's only; the manager's class object is gone
+    service_->Uninstall();
+    EXPECT_EQ(accelerometer().refs(), 1u);  // the test's only; the service forgot it
     EXPECT_EQ(service_->Counts().Alive(sim::ObjectKind::ClassObject), 0);
 }
 

@@ -29,15 +29,27 @@ void DemoEvents::SampleLimitReached() {
     changed_.notify_all();
 }
 
+void DemoEvents::LeaveDue() {
+    {
+        std::lock_guard lock(mutex_);
+        leaveDue_ = true;
+    }
+    changed_.notify_all();
+}
+
 DemoEvents::Event DemoEvents::Next(std::optional<Clock::time_point> deadline) {
     std::unique_lock lock(mutex_);
-    const auto ready = [&] { return sampleLimit_ || !lines_.empty() || inputClosed_; };
+    const auto ready = [&] { return sampleLimit_ || leaveDue_ || !lines_.empty() || inputClosed_; };
     if (deadline) {
         if (!changed_.wait_until(lock, *deadline, ready)) return {Event::Kind::TimeLimit, {}};
     } else {
         changed_.wait(lock, ready);
     }
     if (sampleLimit_) return {Event::Kind::SampleLimit, {}};
+    if (leaveDue_) {
+        leaveDue_ = false;
+        return {Event::Kind::Leave, {}};
+    }
     if (!lines_.empty()) {
         Event event{Event::Kind::Line, std::move(lines_.front())};
         lines_.pop_front();

@@ -1,7 +1,9 @@
 // What the demo's host thread waits for: a line of receiver requests from standard input, the
-// end of that input, the sample limit reached on the sensor's thread, or the time limit.
+// end of that input, the sample limit reached on the sensor's thread, the scenario's sensor due
+// to leave, or the time limit.
 //
-// Threads: Push*, InputClosed and SampleLimitReached from any thread; Next on the host thread.
+// Threads: Push*, InputClosed, SampleLimitReached and LeaveDue from any thread; Next on the host
+// thread.
 #pragma once
 
 #include <chrono>
@@ -19,7 +21,7 @@ public:
     using Clock = std::chrono::steady_clock;
 
     struct Event {
-        enum class Kind { Line, InputClosed, SampleLimit, TimeLimit };
+        enum class Kind { Line, InputClosed, SampleLimit, Leave, TimeLimit };
         Kind kind;
         std::string line;  // for Line
     };
@@ -27,9 +29,10 @@ public:
     void PushLine(std::string line);
     void InputClosed();
     void SampleLimitReached();
+    void LeaveDue();
 
-    // The next event, in the order they came (the sample limit first of all); TimeLimit when
-    // `deadline` passes with nothing else.
+    // The next event, in the order they came (the sample limit first of all, then the leave);
+    // TimeLimit when `deadline` passes with nothing else. A leave is returned once.
     Event Next(std::optional<Clock::time_point> deadline);
 
 private:
@@ -38,6 +41,7 @@ private:
     std::deque<std::string> lines_;
     bool inputClosed_ = false;
     bool sampleLimit_ = false;
+    bool leaveDue_ = false;
 };
 
 // Reads standard input line by line on a thread of its own and pushes each line, then

@@ -2,9 +2,9 @@
 
 #include <atomic>
 #include <chrono>
-#include <cinttypes>
 #include <cstdio>
 #include <memory>
+#include <optional>
 
 #include "demo/console.h"
 #include "demo/demo_events.h"
@@ -12,7 +12,7 @@
 #include "demo/receiver.h"
 #include "demo/receiver_commands.h"
 #include "demo/record_text.h"
-#include "simulator/simulated_sensor_service.h"
+#include "demo/simulation.h"
 
 namespace vsn::demo {
 
@@ -28,11 +28,10 @@ struct HostWiring {
     Receiver* receiver = nullptr;
     DemoEvents* events = nullptr;
     std::uint64_t sampleLimit = 0;  // 0: none
+    std::uint64_t leaveAfter = 0;   // 0: the sensor stays
     std::atomic<std::uint64_t> samplesSeen{0};
     std::atomic<std::uint64_t> samplesDropped{0};
-    // With --simulate; never destroyed (see StartSimulatedService), and kept here so that it
-    // stays reachable to the end.
-    sim::SimulatedSensorService* service = nullptr;
+    Simulation* simulation = nullptr;  // with --simulate; used on the host thread only
 };
 HostWiring g_host;
 
@@ -43,9 +42,11 @@ void OnLog(const char* line) { g_host.console->Log(line); }
 void ToReceiver(const SensorMsg* msg) { g_host.receiver->Receive(*msg); }
 
 // AccelerometerSampleFn, on the sensor service's thread. Past the sample limit the host stops
-// forwarding, so the receiver gets exactly the samples asked for.
+// forwarding, so the receiver gets exactly the samples asked for. At the scenario's count the
+// host thread is told to make the sensor leave (not done here, on the service's thread).
 void OnSample(float x, float y, float z) {
     const std::uint64_t number = g_host.samplesSeen.fetch_add(1, std::memory_order_relaxed) + 1;
+    if (number == g_host.leaveAfter) g_host.events->LeaveDue();
     if (g_host.sampleLimit != 0 && number > g_host.sampleLimit) {
         g_host.samplesDropped.fetch_add(1, std::memory_order_relaxed);
         return;
@@ -58,30 +59,6 @@ std::string Seconds(double seconds) {
     char text[32];
     std::snprintf(text, sizeof text, "%.2f s", seconds);
     return text;
-}
-
-std::string StatusText(HRESULT status) {
-    char text[16];
-    std::snprintf(text, sizeof text, "0x%08" PRIX32, static_cast<std::uint32_t>(status));
-    return text;
-}
-
-// Joins the multithreaded apartment and registers the simulated service. It is never
-// destroyed: the library keeps its sensor manager and sensor for the life of the process, and
-// a platform's sensor service outlives its clients the same way.
-sim::SimulatedSensorService* StartSimulatedService(Console& console) {
-    const HRESULT joined = CoInitializeEx(nullptr, COINIT_MULTITHREADED);
-    if (FAILED(joined)) {
-        console.Error("cannot join COM for the simulated sensor service: " + StatusText(joined));
-        return nullptr;
-    }
-    auto service = std::make_unique<sim::SimulatedSensorService>();
-    if (FAILED(service->registration())) {
-        console.Error("cannot register the simulated sensor service: " + StatusText(service->registration()));
-        return nullptr;
-    }
-    console.Note("simulator: the simulated sensor service is registered (one accelerometer, minimum interval 16 ms)");
-    return service.release();
 }
 
 // Handles one line typed in --interactive mode; false when it asks to stop.
@@ -116,6 +93,8 @@ void PlayReceiver(const Options& options, DemoEvents& events, Receiver& receiver
     }
     for (;;) {
         const DemoEvents::Event event = events.Next(deadline);
+        // The scenario's sensor leaves, and with it the run ends.
+        if (event.kind == DemoEvents::Event::Kind::Leave) return g_host.simulation->Leave(console);
         if (event.kind != DemoEvents::Event::Kind::Line) return;
         if (!Obey(event.line, receiver, console)) return;
     }
@@ -124,23 +103,23 @@ void PlayReceiver(const Options& options, DemoEvents& events, Receiver& receiver
 // The first line: which library, which sensor, how long.
 std::string Introduction(const Options& options) {
     std::string text = "demo: " + options.library + " loaded; sensor: " +
-                       (options.source == SensorSource::Simulated ? "simulated" : "the platform's") +
-                       "; the receiver asks for " + std::to_string(options.periodMs) + " ms";
+                       (options.source == SensorSource::Simulated ? "simulated" : "the platform's");
+    if (!options.replayFile.empty()) text += ", replaying " + options.replayFile;
+    if (options.scenario != nullptr) text += std::string("; scenario ") + options.scenario->name;
+    text += "; the receiver asks for " + std::to_string(options.periodMs) + " ms";
     if (options.samples) text += "; stops after " + std::to_string(*options.samples) + " samples";
     if (const std::optional<double> limit = TimeLimit(options)) text += "; stops after " + Seconds(*limit);
     if (options.interactive) text += "; stops on 'quit' or the end of input";
     return text;
 }
 
-// Steps 2 to 4 of demo_host.h; false, with the reason printed, when the host cannot go on.
+// Step 4 of demo_host.h; false, with the reason printed, when the host cannot go on.
 bool SetUpHost(const Options& options, Console& console) {
-    g_host.exports.LoggerSetCallback(OnLog);
-    if (options.source == SensorSource::Simulated && !(g_host.service = StartSimulatedService(console))) return false;
     g_host.exports.SensorMsgInit(g_host.exports.HostEnableSensor, g_host.exports.HostSetSensorPeriod);
     if (g_host.exports.HostInit() != 1) {
-        console.Error(g_host.service != nullptr ? "HostInit failed"
-                                                : "HostInit failed: the platform offers no sensor service here "
-                                                  "(--simulate brings the simulated one)");
+        console.Error(g_host.simulation != nullptr ? "HostInit failed"
+                                                   : "HostInit failed: the platform offers no sensor service here "
+                                                     "(--simulate brings the simulated one)");
         return false;
     }
     g_host.exports.HostSetOrientation(options.orientation);
@@ -184,7 +163,17 @@ int RunDemo(const Options& options) {
     g_host.events = events.get();
     g_host.sampleLimit = options.samples.value_or(0);
     console.Note(Introduction(options));
-    if (!SetUpHost(options, console)) return 1;
+    g_host.exports.LoggerSetCallback(OnLog);
+    std::optional<Simulation> simulation;
+    if (options.source == SensorSource::Simulated) {
+        if (!simulation.emplace(options).Start(console)) return 1;
+        g_host.simulation = &*simulation;
+        if (options.scenario != nullptr) g_host.leaveAfter = options.scenario->leaveAfter;
+    }
+    if (!SetUpHost(options, console)) {
+        if (simulation) simulation->Finish(console);
+        return 1;
+    }
 
     const auto start = std::chrono::steady_clock::now();
     receiver.Send(EnableRequest(kAccelerometer));
@@ -200,10 +189,7 @@ int RunDemo(const Options& options) {
     const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 
     console.Note(Summary(receiver, raw.get(), options, elapsed));
-    if (g_host.service != nullptr) {
-        g_host.service->Shutdown();
-        console.Note("simulator: " + g_host.service->Summary());
-    }
+    if (simulation) simulation->Finish(console);
     if (raw && !raw->Close(error)) {
         console.Error(error);
         return 1;

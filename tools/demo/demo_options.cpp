@@ -30,7 +30,7 @@ std::optional<double> ParsePositiveSeconds(std::string_view text) {
 
 bool TakesValue(std::string_view name) {
     return name == "--period" || name == "--orientation" || name == "--samples" || name == "--seconds" ||
-           name == "--raw" || name == "--library";
+           name == "--raw" || name == "--library" || name == "--replay" || name == "--scenario";
 }
 
 // Applies one option that takes a value; returns an error line, empty when it was good.
@@ -58,6 +58,26 @@ std::string ApplyValue(std::string_view name, const std::string& value, Options&
     } else if (name == "--library") {
         if (value.empty()) return "--library takes a file name";
         options.library = value;
+    } else if (name == "--replay") {
+        if (value.empty()) return "--replay takes a file name";
+        options.replayFile = value;
+    } else if (name == "--scenario") {
+        options.scenario = FindScenario(value);
+        if (options.scenario == nullptr) return "unknown scenario " + quoted;
+    }
+    return {};
+}
+
+// What no single option can refuse: options that do not go together. An error line, or empty.
+std::string CheckCombination(const Options& options, bool realAsked) {
+    const bool replay = !options.replayFile.empty();
+    if (options.loop && !replay) return "--loop goes with --replay";
+    if (realAsked && replay) return "--replay does not go with --real: the simulated accelerometer replays the trace";
+    if (realAsked && options.scenario != nullptr) {
+        return "--scenario does not go with --real: scenarios are set up on the simulated service";
+    }
+    if (replay && options.scenario != nullptr && options.scenario->reporting < 0) {
+        return std::string("scenario '") + options.scenario->name + "' has no accelerometer to replay the trace";
     }
     return {};
 }
@@ -69,6 +89,7 @@ const char* DefaultLibraryFile() { return VSN_LIBRARY_FILE_NAME; }
 ParsedOptions ParseOptions(const std::vector<std::string>& arguments) {
     ParsedOptions parsed;
     parsed.options.library = DefaultLibraryFile();
+    bool realAsked = false;
     auto fail = [&](std::string error) {
         parsed.outcome = ParsedOptions::Outcome::Error;
         parsed.error = std::move(error);
@@ -83,12 +104,15 @@ ParsedOptions ParseOptions(const std::vector<std::string>& arguments) {
             parsed.outcome = ParsedOptions::Outcome::Help;
             return parsed;
         }
-        if (name == "--simulate" || name == "--real" || name == "--interactive") {
+        if (name == "--simulate" || name == "--real" || name == "--interactive" || name == "--loop") {
             if (equals != std::string::npos) return fail(name + " takes no value");
             if (name == "--interactive") {
                 parsed.options.interactive = true;
+            } else if (name == "--loop") {
+                parsed.options.loop = true;
             } else {
                 parsed.options.source = name == "--simulate" ? SensorSource::Simulated : SensorSource::Platform;
+                realAsked = name == "--real";
             }
             continue;
         }
@@ -104,8 +128,21 @@ ParsedOptions ParseOptions(const std::vector<std::string>& arguments) {
         } else {
             return fail(name + " needs a value");
         }
+        if (name == "--scenario" && value == "help") {
+            parsed.outcome = ParsedOptions::Outcome::ScenarioHelp;
+            return parsed;
+        }
         std::string error = ApplyValue(name, value, parsed.options);
-        if (!error.empty()) return fail(std::move(error));
+        if (!error.empty()) {
+            parsed.aboutScenario = name == "--scenario";
+            return fail(std::move(error));
+        }
+    }
+    std::string error = CheckCombination(parsed.options, realAsked);
+    if (!error.empty()) return fail(std::move(error));
+    // A trace or a scenario is played on the simulated service.
+    if (!parsed.options.replayFile.empty() || parsed.options.scenario != nullptr) {
+        parsed.options.source = SensorSource::Simulated;
     }
     return parsed;
 }
@@ -138,14 +175,27 @@ std::string Usage() {
         "  --raw FILE         write every record to FILE as it would go on the wire, 36 bytes\n"
         "                     each, in the order they cross, both directions\n"
         "  --interactive      read the receiver's requests from standard input, one a line:\n"
-        "                     enable, disable, period MS, orientation N, quit\n";
+        "                     enable, disable, period MS, orientation N, quit\n"
+        "  --replay FILE      the simulated accelerometer reports the rows of a trace, a CSV\n"
+        "                     file of x,y,z or time_ms,x,y,z in g, not gravity (implies\n"
+        "                     --simulate)\n"
+        "  --loop             with --replay: start the trace over at its end\n"
+        "  --scenario NAME    set up one of the scenarios below on the simulated service\n"
+        "                     (implies --simulate); 'help' lists them\n";
     text += std::string("  --library FILE     load the library from FILE (default ") + DefaultLibraryFile() + ")\n";
     text +=
         "  --help             show this help\n"
+        "\n";
+    text += ScenariosText();
+    text +=
         "\n"
-        "Exit status: 0 when the run completed, 1 when it could not (no library, no sensor),\n"
-        "2 for a bad command line.\n";
+        "Exit status: 0 when the run completed, 1 when it could not (no library, no sensor,\n"
+        "a bad trace, a scenario whose setup fails), 2 for a bad command line.\n";
     return text;
+}
+
+std::string ScenariosText() {
+    return "Scenarios (--scenario NAME), each on the simulated service, and what they show:\n" + ScenarioList();
 }
 
 }  // namespace vsn::demo

@@ -6,10 +6,12 @@
 #include <string>
 #include <vector>
 
+#include "demo/demo_scenarios.h"
+
 namespace vsn::demo {
 
 enum class SensorSource {
-    Simulated,  // the simulated sensor service of tools/simulator, registered in the demo process
+    Simulated,  // the simulated sensor service of Vexa-Sensor-Simulator, installed in the demo process
     Platform,   // whatever the platform's sensor service offers (the PC's real accelerometer)
 };
 
@@ -29,14 +31,18 @@ struct Options {
     std::optional<double> seconds;         // stop after this long
     std::string rawFile;                   // empty: no raw record file
     bool interactive = false;
-    std::string library;  // the library's file, as dlopen / LoadLibraryA take it
+    std::string library;                 // the library's file, as dlopen / LoadLibraryA take it
+    std::string replayFile;              // empty: the gravity signal
+    bool loop = false;                   // start the trace over at its end
+    const Scenario* scenario = nullptr;  // null: the plain run
 };
 
 struct ParsedOptions {
-    enum class Outcome { Run, Help, Error };
+    enum class Outcome { Run, Help, ScenarioHelp, Error };
     Outcome outcome = Outcome::Run;
     Options options;
-    std::string error;  // for Error: one line, without the program's name
+    std::string error;           // for Error: one line, without the program's name
+    bool aboutScenario = false;  // for Error: the list of scenarios, not the usage, follows the line
 };
 
 // `arguments` without the program name. Accepts "--name value" and "--name=value".
@@ -48,6 +54,9 @@ std::optional<double> TimeLimit(const Options& options);
 
 // The usage text, several lines, ending in a line break.
 std::string Usage();
+
+// The scenarios, a heading and one line each, ending in a line break (--scenario help).
+std::string ScenariosText();
 
 // The library's file name that the demo loads when --library does not say: the name the build
 // gives it, found beside the demo (its run path on Linux, its folder on Windows).

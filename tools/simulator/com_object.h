@@ -1,7 +1,8 @@
 // The base of every object the simulated service hands out: a COM object with one interface
 // (besides IUnknown, com/com_object.h) that deletes itself when the last reference goes, as the
 // platform's objects behave. Each object is counted in the service's Census from construction
-// to destruction.
+// to destruction. An object whose calls a host may make fail (VsnSimFailCall) is given the
+// service's CallFailures and asks it at the start of each such call.
 //
 // Threads: AddRef, Release and QueryInterface may come from any thread at any time.
 #pragma once
@@ -11,6 +12,7 @@
 
 #include "com/com_holders.h"
 #include "com/com_object.h"
+#include "simulator/call_failures.h"
 #include "simulator/census.h"
 #include "vsn/platform.h"
 
@@ -19,7 +21,8 @@ namespace vsn::sim {
 template <typename Interface>
 class ComObject : public ComBase<Interface> {
 public:
-    ComObject(std::shared_ptr<Census> census, ObjectKind kind) : census_(std::move(census)), kind_(kind) {
+    ComObject(std::shared_ptr<Census> census, ObjectKind kind, std::shared_ptr<CallFailures> failures = nullptr)
+        : census_(std::move(census)), failures_(std::move(failures)), kind_(kind) {
         census_->Made(kind_);
     }
     ~ComObject() override { census_->Destroyed(kind_); }
@@ -29,11 +32,15 @@ public:
 
 protected:
     const std::shared_ptr<Census>& census() const { return census_; }
+    const std::shared_ptr<CallFailures>& failures() const { return failures_; }
+    // S_OK, or the failure this call is to answer instead of doing its work.
+    HRESULT Injected(Call call) const { return failures_ ? failures_->Take(call) : S_OK; }
 
 private:
     void LastReleased() override { delete this; }
 
     std::shared_ptr<Census> census_;
+    std::shared_ptr<CallFailures> failures_;
     ObjectKind kind_;
 };
 

@@ -1,5 +1,6 @@
 // A class object of the simulated service: CreateInstance makes a new object through the maker
-// it was given, hands out the interface asked for and keeps nothing of it.
+// it was given, hands out the interface asked for and keeps nothing of it. Its creation is the
+// call named "CreateInstance:<class>" that a host may make fail.
 //
 // Threads: any thread; LockServer counts with an atomic.
 #pragma once
@@ -17,7 +18,8 @@ public:
     // Makes the object and answers QueryInterface for `iid` into `place` (count 1 on success).
     using Maker = std::function<HRESULT(REFIID iid, void** place)>;
 
-    SimulatedClassFactory(std::shared_ptr<Census> census, Maker maker);
+    SimulatedClassFactory(std::shared_ptr<Census> census, std::shared_ptr<CallFailures> failures, Call creation,
+                          Maker maker);
 
     HRESULT STDMETHODCALLTYPE CreateInstance(IUnknown* outer, REFIID iid, void** place) override;
     HRESULT STDMETHODCALLTYPE LockServer(BOOL lock) override;
@@ -25,6 +27,7 @@ public:
     long locks() const { return locks_.load(); }
 
 private:
+    Call creation_;
     Maker maker_;
     std::atomic<long> locks_{0};
 };

@@ -24,8 +24,11 @@ SYSTEMTIME UtcNow() {
     return stamp;
 }
 
-SimulatedDataReport::SimulatedDataReport(std::shared_ptr<Census> census, Acceleration acceleration)
-    : ComObject(std::move(census), ObjectKind::DataReport), acceleration_(acceleration), timestamp_(UtcNow()) {}
+SimulatedDataReport::SimulatedDataReport(std::shared_ptr<Census> census, Acceleration acceleration,
+                                         std::shared_ptr<CallFailures> failures)
+    : ComObject(std::move(census), ObjectKind::DataReport, std::move(failures)),
+      acceleration_(acceleration),
+      timestamp_(UtcNow()) {}
 
 HRESULT STDMETHODCALLTYPE SimulatedDataReport::GetTimestamp(SYSTEMTIME* timestamp) {
     if (timestamp == nullptr) return E_POINTER;
@@ -36,6 +39,7 @@ HRESULT STDMETHODCALLTYPE SimulatedDataReport::GetTimestamp(SYSTEMTIME* timestam
 HRESULT STDMETHODCALLTYPE SimulatedDataReport::GetSensorValue(REFPROPERTYKEY key, PROPVARIANT* value) {
     if (value == nullptr) return E_POINTER;
     PropVariantInit(value);
+    if (const HRESULT failed = Injected(Call::GetSensorValue); FAILED(failed)) return failed;
     const double* axis = SameKey(key, VSN_SENSOR_DATA_TYPE_ACCELERATION_X_G)   ? &acceleration_.x
                          : SameKey(key, VSN_SENSOR_DATA_TYPE_ACCELERATION_Y_G) ? &acceleration_.y
                          : SameKey(key, VSN_SENSOR_DATA_TYPE_ACCELERATION_Z_G) ? &acceleration_.z

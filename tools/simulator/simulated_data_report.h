@@ -13,7 +13,8 @@ namespace vsn::sim {
 
 class SimulatedDataReport final : public ComObject<ISensorDataReport> {
 public:
-    SimulatedDataReport(std::shared_ptr<Census> census, Acceleration acceleration);
+    SimulatedDataReport(std::shared_ptr<Census> census, Acceleration acceleration,
+                        std::shared_ptr<CallFailures> failures = nullptr);
 
     HRESULT STDMETHODCALLTYPE GetTimestamp(SYSTEMTIME* timestamp) override;
     HRESULT STDMETHODCALLTYPE GetSensorValue(REFPROPERTYKEY key, PROPVARIANT* value) override;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <system_error>
 
+#include "simulator/service_thread.h"
 #include "simulator/simulated_data_report.h"
 #include "simulator/simulated_values.h"
 #include "simulator/simulator_ids.h"
@@ -11,12 +12,14 @@ namespace vsn::sim {
 
 namespace {
 
-// A PROPVARIANT copy of a wide string, for GetProperty's caller to clear.
-HRESULT WideStringValue(const WCHAR* text, PROPVARIANT* value) {
+// A PROPVARIANT copy of a wide string, for GetProperty's caller to clear; a string the sensor
+// was described without is not found.
+HRESULT WideStringValue(const std::optional<WideString>& text, PROPVARIANT* value) {
+    if (!text) return kNotFound;
     PROPVARIANT borrowed;
     PropVariantInit(&borrowed);
     borrowed.vt = VT_LPWSTR;
-    borrowed.pwszVal = const_cast<WCHAR*>(text);
+    borrowed.pwszVal = const_cast<WCHAR*>(text->c_str());
     return CopyPropVariant(borrowed, value);
 }
 
@@ -31,22 +34,171 @@ bool IsAccelerationKey(REFPROPERTYKEY key) {
            SameKey(key, VSN_SENSOR_DATA_TYPE_ACCELERATION_Z_G);
 }
 
-}  // namespace
-
-SimulatedSensor::SimulatedSensor(std::shared_ptr<Census> census, std::uint32_t noiseStart)
-    : SensorStubs(std::move(census), ObjectKind::Sensor), signal_(noiseStart) {}
-
-SimulatedSensor::~SimulatedSensor() {
-    // A report thread holds a reference on the sensor, so none of ours can still run here; a
-    // thread stopped from inside a notification was detached already.
-    if (reporter_.joinable()) reporter_.detach();
+// Sensor 1 has kSimulatedAccelerometerId; the others count on from it.
+SENSOR_ID IdOf(std::int32_t number) {
+    SENSOR_ID id = kSimulatedAccelerometerId;
+    id.Data1 += static_cast<unsigned long>(number - 1);
+    return id;
 }
 
-void SimulatedSensor::StopReporting() { SetEventSink(nullptr); }
+// The interval a request puts in force: never below the minimum, 0 asking for it.
+ULONG InForce(ULONG requested, ULONG minimum) { return std::max(requested, minimum); }
 
-ULONG SimulatedSensor::reportInterval() const {
+}  // namespace
+
+SimulatedSensor::SimulatedSensor(std::shared_ptr<Census> census, std::shared_ptr<CallFailures> failures,
+                                 std::int32_t number, AccelerometerDescription description)
+    : SensorStubs(std::move(census), ObjectKind::Sensor, std::move(failures)),
+      number_(number),
+      id_(IdOf(number)),
+      description_(std::move(description)),
+      state_(description_.state),
+      interval_(description_.minReportInterval) {}
+
+SimulatedSensor::~SimulatedSensor() {
+    // A stream thread holds a reference on the sensor, so none of ours can still run here but
+    // the one whose release this is, or one that has ended.
+    if (streamer_.joinable()) Finish(std::move(streamer_));
+}
+
+// ---- The service's side ----
+
+bool SimulatedSensor::Deliver(const Acceleration& reading) {
+    ComPtr<ISensorEvents> sink;
+    {
+        std::lock_guard lock(mutex_);
+        if (left_) return false;
+        last_ = reading;
+        sink = BeginReportLocked();
+    }
+    if (!sink) return false;
+    ComPtr<ISensorDataReport> report = MakeReport(reading);
+    const bool delivered = static_cast<bool>(report);
+    if (delivered) sink->OnDataUpdated(this, report.get());
+    report.Reset();
+    sink.Reset();
+    EndReport(delivered);
+    return delivered;
+}
+
+ComPtr<ISensorEvents> SimulatedSensor::BeginReportLocked() {
+    if (sink_) ++reportsUnderWay_;
+    return sink_;
+}
+
+void SimulatedSensor::EndReport(bool delivered) {
+    {
+        std::lock_guard lock(mutex_);
+        --reportsUnderWay_;
+        if (delivered) ++reportsDelivered_;
+    }
+    reported_.notify_all();
+}
+
+void SimulatedSensor::ReplaceSink(ComPtr<ISensorEvents> sink) {
+    {
+        std::unique_lock lock(mutex_);
+        sink_.Swap(sink);
+        if (sink && !OnServiceThread()) reported_.wait(lock, [&] { return reportsUnderWay_ == 0; });
+    }
+    wake_.notify_all();
+    // `sink`, the old one, is released here, after the lock.
+}
+
+bool SimulatedSensor::StartStream(std::unique_ptr<ReportSource> source) {
+    std::thread replaced;
+    bool started = false;
+    {
+        std::lock_guard lock(mutex_);
+        if (left_) return false;
+        replaced = EndStreamLocked();
+        try {
+            const std::uint64_t generation = ++generation_;
+            source_ = std::move(source);
+            streamStart_ = Clock::now();
+            intervalChanged_ = false;
+            streamer_ = std::thread(&SimulatedSensor::Stream, this, generation, ComPtr<ISensor>(this));
+            started = true;
+        } catch (const std::system_error&) {
+            ++generation_;
+            source_.reset();
+        }
+    }
+    wake_.notify_all();
+    Finish(std::move(replaced));
+    return started;
+}
+
+void SimulatedSensor::StopStream() {
+    std::thread finished;
+    {
+        std::lock_guard lock(mutex_);
+        finished = EndStreamLocked();
+    }
+    wake_.notify_all();
+    Finish(std::move(finished));
+}
+
+std::thread SimulatedSensor::EndStreamLocked() {
+    ++generation_;
+    source_.reset();
+    return std::move(streamer_);
+}
+
+void SimulatedSensor::Finish(std::thread finished) {
+    if (!finished.joinable()) return;
+    if (finished.get_id() == std::this_thread::get_id()) {
+        finished.detach();  // inside one of its reports: the thread ends when the report returns
+    } else {
+        finished.join();
+    }
+}
+
+void SimulatedSensor::ChangeState(SensorState state) {
+    ComPtr<ISensorEvents> sink;
+    {
+        std::lock_guard lock(mutex_);
+        state_ = state;
+        sink = sink_;
+    }
+    if (sink) sink->OnStateChanged(this, state);
+}
+
+bool SimulatedSensor::Leave() {
+    ComPtr<ISensorEvents> sink;
+    std::thread finished;
+    {
+        std::lock_guard lock(mutex_);
+        if (left_) return false;
+        left_ = true;
+        finished = EndStreamLocked();
+        sink = sink_;
+    }
+    wake_.notify_all();
+    Finish(std::move(finished));
+    if (sink) sink->OnLeave(id_);
+    return true;
+}
+
+void SimulatedSensor::DetachSink() { ReplaceSink(nullptr); }
+
+HRESULT SimulatedSensor::RequestPermission() {
+    {
+        std::lock_guard lock(mutex_);
+        ++permissionRequests_;
+        if (state_ != SENSOR_STATE_ACCESS_DENIED) return S_OK;
+    }
+    switch (description_.permission) {
+        case AccelerometerDescription::Permission::Grant: ChangeState(SENSOR_STATE_READY); return S_OK;
+        case AccelerometerDescription::Permission::Deny: return kAccessDenied;
+        case AccelerometerDescription::Permission::Fail: break;
+    }
+    return E_FAIL;
+}
+
+bool SimulatedSensor::left() const {
     std::lock_guard lock(mutex_);
-    return interval_;
+    return left_;
 }
 
 bool SimulatedSensor::sinkAttached() const {
@@ -54,9 +206,24 @@ bool SimulatedSensor::sinkAttached() const {
     return static_cast<bool>(sink_);
 }
 
-bool SimulatedSensor::reporting() const {
+bool SimulatedSensor::streaming() const {
     std::lock_guard lock(mutex_);
-    return reporter_.joinable();
+    return static_cast<bool>(source_);
+}
+
+SensorState SimulatedSensor::state() const {
+    std::lock_guard lock(mutex_);
+    return state_;
+}
+
+ULONG SimulatedSensor::reportInterval() const {
+    std::lock_guard lock(mutex_);
+    return interval_;
+}
+
+ULONG SimulatedSensor::requestedInterval() const {
+    std::lock_guard lock(mutex_);
+    return requested_;
 }
 
 std::uint64_t SimulatedSensor::reportsDelivered() const {
@@ -64,11 +231,16 @@ std::uint64_t SimulatedSensor::reportsDelivered() const {
     return reportsDelivered_;
 }
 
+long SimulatedSensor::permissionRequests() const {
+    std::lock_guard lock(mutex_);
+    return permissionRequests_;
+}
+
 // ---- Identity and properties ----
 
 HRESULT STDMETHODCALLTYPE SimulatedSensor::GetID(SENSOR_ID* id) {
     if (id == nullptr) return E_POINTER;
-    *id = kSimulatedAccelerometerId;
+    *id = id_;
     return S_OK;
 }
 
@@ -86,20 +258,22 @@ HRESULT STDMETHODCALLTYPE SimulatedSensor::GetType(SENSOR_TYPE_ID* type) {
 
 HRESULT STDMETHODCALLTYPE SimulatedSensor::GetFriendlyName(BSTR* name) {
     if (name == nullptr) return E_POINTER;
-    *name = SysAllocString(AccelerometerProfile::kFriendlyName);
+    *name = nullptr;
+    if (const HRESULT failed = Injected(Call::GetFriendlyName); FAILED(failed)) return failed;
+    if (!description_.name) return kNotFound;
+    *name = SysAllocString(description_.name->c_str());
     return *name != nullptr ? S_OK : E_OUTOFMEMORY;
 }
 
 HRESULT STDMETHODCALLTYPE SimulatedSensor::GetProperty(REFPROPERTYKEY key, PROPVARIANT* value) {
     if (value == nullptr) return E_POINTER;
     PropVariantInit(value);
-    if (SameKey(key, VSN_SENSOR_PROPERTY_MANUFACTURER))
-        return WideStringValue(AccelerometerProfile::kManufacturer, value);
-    if (SameKey(key, VSN_SENSOR_PROPERTY_MODEL)) return WideStringValue(AccelerometerProfile::kModel, value);
-    if (SameKey(key, VSN_SENSOR_PROPERTY_FRIENDLY_NAME))
-        return WideStringValue(AccelerometerProfile::kFriendlyName, value);
+    if (const HRESULT failed = Injected(Call::GetProperty); FAILED(failed)) return failed;
+    if (SameKey(key, VSN_SENSOR_PROPERTY_MANUFACTURER)) return WideStringValue(description_.manufacturer, value);
+    if (SameKey(key, VSN_SENSOR_PROPERTY_MODEL)) return WideStringValue(description_.model, value);
+    if (SameKey(key, VSN_SENSOR_PROPERTY_FRIENDLY_NAME)) return WideStringValue(description_.name, value);
     if (SameKey(key, VSN_SENSOR_PROPERTY_MIN_REPORT_INTERVAL))
-        return UnsignedValue(AccelerometerProfile::kMinReportInterval, value);
+        return UnsignedValue(description_.minReportInterval, value);
     if (SameKey(key, VSN_SENSOR_PROPERTY_CURRENT_REPORT_INTERVAL)) return UnsignedValue(reportInterval(), value);
     if (SameKey(key, VSN_SENSOR_PROPERTY_TYPE)) {
         PROPVARIANT borrowed;
@@ -114,6 +288,7 @@ HRESULT STDMETHODCALLTYPE SimulatedSensor::GetProperty(REFPROPERTYKEY key, PROPV
 HRESULT STDMETHODCALLTYPE SimulatedSensor::SetProperties(IPortableDeviceValues* values,
                                                          IPortableDeviceValues** results) {
     if (results != nullptr) *results = nullptr;
+    if (const HRESULT failed = Injected(Call::SetProperties); FAILED(failed)) return failed;
     if (values == nullptr) return E_POINTER;
     try {
         DWORD count = 0;
@@ -129,7 +304,16 @@ HRESULT STDMETHODCALLTYPE SimulatedSensor::SetProperties(IPortableDeviceValues* 
             HRESULT result = kNotSupported;  // the only writable property is the report interval
             if (SameKey(key, VSN_SENSOR_PROPERTY_CURRENT_REPORT_INTERVAL)) {
                 result = value.get().vt == VT_UI4 ? S_OK : E_INVALIDARG;
-                if (SUCCEEDED(result)) ApplyReportInterval(value.get().ulVal);
+                if (SUCCEEDED(result)) {
+                    const ULONG requested = value.get().ulVal;
+                    {
+                        std::lock_guard lock(mutex_);
+                        requested_ = requested;
+                        interval_ = InForce(requested, description_.minReportInterval);
+                        intervalChanged_ = true;
+                    }
+                    wake_.notify_all();
+                }
             }
             outcome->SetErrorValue(key, result);
             allSet = allSet && SUCCEEDED(result);
@@ -141,17 +325,6 @@ HRESULT STDMETHODCALLTYPE SimulatedSensor::SetProperties(IPortableDeviceValues* 
     }
 }
 
-ULONG SimulatedSensor::ApplyReportInterval(ULONG requested) {
-    const ULONG interval = std::max(requested, AccelerometerProfile::kMinReportInterval);
-    {
-        std::lock_guard lock(mutex_);
-        interval_ = interval;
-        intervalChanged_ = true;
-    }
-    wake_.notify_all();
-    return interval;
-}
-
 HRESULT STDMETHODCALLTYPE SimulatedSensor::SupportsDataField(REFPROPERTYKEY key, VARIANT_BOOL* supported) {
     if (supported == nullptr) return E_POINTER;
     *supported = IsAccelerationKey(key) ? VARIANT_TRUE : VARIANT_FALSE;
@@ -160,15 +333,20 @@ HRESULT STDMETHODCALLTYPE SimulatedSensor::SupportsDataField(REFPROPERTYKEY key,
 
 HRESULT STDMETHODCALLTYPE SimulatedSensor::GetState(SensorState* state) {
     if (state == nullptr) return E_POINTER;
-    *state = SENSOR_STATE_READY;
+    if (const HRESULT failed = Injected(Call::GetState); FAILED(failed)) return failed;
+    *state = this->state();
     return S_OK;
 }
 
 HRESULT STDMETHODCALLTYPE SimulatedSensor::GetData(ISensorDataReport** report) {
     if (report == nullptr) return E_POINTER;
     *report = nullptr;
-    std::lock_guard lock(mutex_);
-    ComPtr<ISensorDataReport> made = MakeReportLocked();
+    Acceleration reading;
+    {
+        std::lock_guard lock(mutex_);
+        reading = last_;
+    }
+    ComPtr<ISensorDataReport> made = MakeReport(reading);
     if (!made) return E_OUTOFMEMORY;
     return made->QueryInterface(IID_PPV_ARGS(report));
 }
@@ -196,6 +374,7 @@ HRESULT STDMETHODCALLTYPE SimulatedSensor::GetEventInterest(GUID** values, ULONG
 }
 
 HRESULT STDMETHODCALLTYPE SimulatedSensor::SetEventInterest(GUID* values, ULONG count) {
+    if (const HRESULT failed = Injected(Call::SetEventInterest); FAILED(failed)) return failed;
     if (values == nullptr && count != 0) return E_POINTER;
     try {
         std::vector<GUID> interest(values, values + count);
@@ -208,76 +387,70 @@ HRESULT STDMETHODCALLTYPE SimulatedSensor::SetEventInterest(GUID* values, ULONG 
 }
 
 HRESULT STDMETHODCALLTYPE SimulatedSensor::SetEventSink(ISensorEvents* sink) {
-    ComPtr<ISensorEvents> replaced;  // released only after the report thread has stopped
-    std::thread finished;
-    try {
-        std::lock_guard lock(mutex_);
-        if (sink != nullptr && !reporter_.joinable()) {
-            const std::uint64_t generation = ++generation_;
-            intervalChanged_ = false;
-            reporter_ = std::thread(&SimulatedSensor::Report, this, generation, ComPtr<ISensor>(this));
-        } else if (sink == nullptr && reporter_.joinable()) {
-            ++generation_;
-            finished = std::move(reporter_);
-        }
-        replaced = std::move(sink_);
-        sink_ = ComPtr<ISensorEvents>(sink);
-    } catch (const std::system_error&) {
-        return E_OUTOFMEMORY;  // no thread could be started; the sink stays as it was
-    }
-    wake_.notify_all();
-    if (finished.joinable()) {
-        if (finished.get_id() == std::this_thread::get_id()) {
-            finished.detach();  // inside a notification: the thread ends when it returns
-        } else {
-            finished.join();
-        }
-    }
+    if (const HRESULT failed = Injected(Call::SetEventSink); FAILED(failed)) return failed;
+    ReplaceSink(ComPtr<ISensorEvents>(sink));
     return S_OK;
 }
 
-ComPtr<ISensorDataReport> SimulatedSensor::MakeReportLocked() {
-    const double seconds = std::chrono::duration<double>(Clock::now() - start_).count();
-    const Acceleration sample = signal_.SampleAt(seconds);
+ComPtr<ISensorDataReport> SimulatedSensor::MakeReport(const Acceleration& reading) {
     try {
-        ComPtr<SimulatedDataReport> report = MakeComObject<SimulatedDataReport>(census(), sample);
+        ComPtr<SimulatedDataReport> report = MakeComObject<SimulatedDataReport>(census(), reading, failures());
         return ComPtr<ISensorDataReport>(report.get());
     } catch (...) {
         return nullptr;
     }
 }
 
-void SimulatedSensor::Report(std::uint64_t generation, ComPtr<ISensor> keepAlive) {
+void SimulatedSensor::Stream(std::uint64_t generation, ComPtr<ISensor> keepAlive) {
     // `keepAlive` holds the sensor until the thread is done with it; the platform calls sinks
     // on threads of the multithreaded apartment.
     static_cast<void>(keepAlive);
+    const ServiceThreadMark mark;
     const HRESULT joined = CoInitializeEx(nullptr, COINIT_MULTITHREADED);
     {
         std::unique_lock lock(mutex_);
         Clock::time_point previous = Clock::now();
+        bool waited = false;  // for a sink: the schedule starts at the attach
         while (generation_ == generation) {
-            const Clock::time_point due = previous + std::chrono::milliseconds(interval_);
+            if (!sink_) {
+                wake_.wait(lock, [&] { return generation_ != generation || sink_; });
+                waited = true;
+                continue;
+            }
+            if (waited) {
+                previous = Clock::now();
+                waited = false;
+            }
+            // At least 1 ms apart, also for a sensor described with a minimum of 0.
+            const auto interval = std::chrono::milliseconds(std::max<ULONG>(interval_, 1));
+            const Clock::time_point due = previous + interval;
             const bool woken =
-                wake_.wait_until(lock, due, [&] { return generation_ != generation || intervalChanged_; });
+                wake_.wait_until(lock, due, [&] { return generation_ != generation || intervalChanged_ || !sink_; });
             if (woken) {
-                // Stopped, or a new interval: the next report is due that interval after the
-                // previous one (at once, when that time has passed already).
+                // Stopped, detached, or a new interval: the next report is due that interval
+                // after the previous one (at once, when that time has passed already).
                 if (generation_ == generation) intervalChanged_ = false;
                 continue;
             }
-            ComPtr<ISensorEvents> sink = sink_;
-            ComPtr<ISensorDataReport> report = MakeReportLocked();
+            Acceleration reading;
+            if (!source_->Next(Clock::now() - streamStart_, reading)) {
+                source_.reset();  // ended: the thread stays ours to join
+                break;
+            }
+            last_ = reading;
+            ComPtr<ISensorEvents> sink = BeginReportLocked();
             lock.unlock();
-            const bool deliver = sink && report;
+            ComPtr<ISensorDataReport> report = MakeReport(reading);
+            const bool deliver = static_cast<bool>(report);
             if (deliver) sink->OnDataUpdated(this, report.get());
             report.Reset();
             sink.Reset();
+            EndReport(deliver);
             lock.lock();
-            if (deliver) ++reportsDelivered_;
             // One interval after the last due time keeps the rate steady; after a stall (a slow
             // sink) the schedule starts again from now instead of catching up in a burst.
             const Clock::time_point now = Clock::now();
-            previous = now - due > std::chrono::milliseconds(interval_) ? now : due;
+            previous = now - due > interval ? now : due;
         }
     }
     if (SUCCEEDED(joined)) CoUninitialize();

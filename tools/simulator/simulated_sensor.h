@@ -1,19 +1,22 @@
-// The simulated accelerometer: one ISensor with a friendly name, vendor and model, a minimum
-// report interval of 16 ms and state ready, that delivers data reports to its event sink from a
-// thread of its own, as the platform's sensor service does.
+// A simulated accelerometer: an ISensor with the name, vendor, model, minimum report interval,
+// state and permission outcome it was described with, that delivers data reports to its event
+// sink on the service's threads, as the platform's sensor service does.
 //
-// Delivery: SetEventSink with a sink starts a report thread; each report goes to the sink's
-// OnDataUpdated one report interval after the one before (the first one interval after the
-// attach). SetEventSink(null) stops the thread and joins it before it returns, so no
-// notification reaches the old sink afterwards; called from inside a notification, on the
-// report thread itself, it stops the thread without joining (the thread ends when the
-// notification returns). The report interval is the minimum until SetProperties sets
-// VSN_SENSOR_PROPERTY_CURRENT_REPORT_INTERVAL; a new interval applies from the next report, which
-// comes the new interval after the previous one.
+// Delivery: Deliver hands one report to the attached sink on the calling thread (the service
+// runs it on a thread of its own). A stream (StartStream) reports from a thread of its own at the
+// interval in force, while a sink is attached: the first report one interval after the attach,
+// then one interval after the one before; with no sink it waits for one. The interval in force
+// is the minimum until SetProperties sets VSN_SENSOR_PROPERTY_CURRENT_REPORT_INTERVAL (never
+// below the minimum, 0 asking for it); a new interval applies from the next report, which comes
+// the new interval after the previous one. StopStream returns after the stream's last report has
+// returned; called from inside one of the stream's reports it stops the stream without waiting
+// (the thread ends when the report returns). SetEventSink and DetachSink, replacing a sink,
+// return once the reports under way have returned, so that none reaches the old sink afterwards;
+// on a thread of the service (from inside a report) they return at once instead.
 //
-// Threads: every method may be called from any thread. One lock guards the sink, the interval,
-// the report thread and the signal; it is never held while calling into the sink or into a
-// value set handed in. The report thread holds a reference on the sensor while it runs.
+// Threads: every method may be called from any thread. One lock guards the sensor's state; it
+// is never held while calling into a sink or into a value set handed in. A stream thread holds a
+// reference on the sensor while it runs.
 #pragma once
 
 #include <chrono>
@@ -21,38 +24,78 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
+#include <string>
 #include <thread>
 #include <vector>
 
 #include "com/interface_stubs.h"
 #include "simulator/com_object.h"
 #include "simulator/gravity_signal.h"
+#include "simulator/report_source.h"
 
 namespace vsn::sim {
 
-// What the simulated accelerometer says about itself.
-struct AccelerometerProfile {
+using WideString = std::basic_string<WCHAR>;
+
+// What a simulated accelerometer says about itself. A string left out makes its read fail
+// with HRESULT_FROM_WIN32(ERROR_NOT_FOUND).
+struct AccelerometerDescription {
     static constexpr const WCHAR* kFriendlyName = VSN_WIDE("Simulated Accelerometer");
     static constexpr const WCHAR* kManufacturer = VSN_WIDE("Vexa-Sensor-Native simulator");
     static constexpr const WCHAR* kModel = VSN_WIDE("Tumbling 1 g, 3 axes");
     static constexpr ULONG kMinReportInterval = 16;  // ms
+
+    // What a permission request does while the sensor's access is denied.
+    enum class Permission { Grant, Deny, Fail };
+
+    std::optional<WideString> name = WideString(kFriendlyName);
+    std::optional<WideString> manufacturer = WideString(kManufacturer);
+    std::optional<WideString> model = WideString(kModel);
+    ULONG minReportInterval = kMinReportInterval;
+    SensorState state = SENSOR_STATE_READY;
+    Permission permission = Permission::Grant;
 };
 
 class SimulatedSensor final : public SensorStubs<ComObject<ISensor>> {
 public:
-    explicit SimulatedSensor(std::shared_ptr<Census> census, std::uint32_t noiseStart = 1);
+    // `number` (1 and up) makes the sensor's SENSOR_ID.
+    SimulatedSensor(std::shared_ptr<Census> census, std::shared_ptr<CallFailures> failures, std::int32_t number,
+                    AccelerometerDescription description);
     ~SimulatedSensor() override;
 
-    // As the platform does when its service goes: detaches the sink, if one is attached, and
-    // stops the report thread.
-    void StopReporting();
+    // ---- The service's side ----
+    // One report of `reading` to the attached sink, on the calling thread; true if a sink
+    // received it. False, without a report, once the sensor has left.
+    bool Deliver(const Acceleration& reading);
+    // Starts a stream from `source`, replacing the stream running, if any. False once the
+    // sensor has left, or when no thread could be started.
+    bool StartStream(std::unique_ptr<ReportSource> source);
+    void StopStream();
+    // The state later reads answer; OnStateChanged to the attached sink.
+    void ChangeState(SensorState state);
+    // Stops the stream and sends OnLeave to the attached sink; later calls do nothing. False
+    // when it had left already.
+    bool Leave();
+    // As the platform does when its service goes: the sink is let go, without a notification.
+    void DetachSink();
+    // A permission request that includes the sensor: counted, and answered by the described
+    // outcome while access is denied (granted: the sensor becomes ready and says so); S_OK
+    // otherwise.
+    HRESULT RequestPermission();
 
-    // For the service's summary and the tests.
-    ULONG reportInterval() const;
+    std::int32_t number() const { return number_; }
+    const SENSOR_ID& id() const { return id_; }
+    bool left() const;
     bool sinkAttached() const;
-    bool reporting() const;
+    bool streaming() const;
+    SensorState state() const;
+    ULONG reportInterval() const;     // in force
+    ULONG requestedInterval() const;  // as SetProperties last set it; 0 before
     std::uint64_t reportsDelivered() const;
+    long permissionRequests() const;
 
+    // ---- ISensor ----
     HRESULT STDMETHODCALLTYPE GetID(SENSOR_ID* id) override;
     HRESULT STDMETHODCALLTYPE GetCategory(SENSOR_CATEGORY_ID* category) override;
     HRESULT STDMETHODCALLTYPE GetType(SENSOR_TYPE_ID* type) override;
@@ -73,26 +116,44 @@ public:
 private:
     using Clock = std::chrono::steady_clock;
 
-    // The report thread's loop; it leaves when `generation_` moves on from `generation`.
-    void Report(std::uint64_t generation, ComPtr<ISensor> keepAlive);
-    // A report of the signal as it is now. Call with `mutex_` held.
-    ComPtr<ISensorDataReport> MakeReportLocked();
-    // Applies a requested interval: 0 asks for the default (the minimum), and nothing below the
-    // minimum is taken. Returns the interval now in force.
-    ULONG ApplyReportInterval(ULONG requested);
+    // The stream thread's loop; it leaves when `generation_` moves on from `generation`, or
+    // when its source ends.
+    void Stream(std::uint64_t generation, ComPtr<ISensor> keepAlive);
+    // A report of `reading`, or null when memory is exhausted.
+    ComPtr<ISensorDataReport> MakeReport(const Acceleration& reading);
+    // Counts a report under way to `sink_`, and hands it out. Call with `mutex_` held.
+    ComPtr<ISensorEvents> BeginReportLocked();
+    void EndReport(bool delivered);  // counts it delivered, or not
+    // Swaps `sink` in and waits for the reports under way (not on a service thread).
+    void ReplaceSink(ComPtr<ISensorEvents> sink);
+    // Ends the running stream's thread, if any: moves the generation on and hands back the
+    // thread to join. Call with `mutex_` held.
+    std::thread EndStreamLocked();
+    // Joins `finished`, or, on the thread itself, leaves it to end when its report returns.
+    static void Finish(std::thread finished);
 
-    const Clock::time_point start_ = Clock::now();
+    const std::int32_t number_;
+    const SENSOR_ID id_;
+    const AccelerometerDescription description_;
 
     mutable std::mutex mutex_;
-    std::condition_variable wake_;                               // the report thread waits on it for its next report
-    ComPtr<ISensorEvents> sink_;                                 // guarded by mutex_
-    ULONG interval_ = AccelerometerProfile::kMinReportInterval;  // guarded; ms
-    bool intervalChanged_ = false;                               // guarded; wakes the report thread to re-time its wait
-    std::uint64_t generation_ = 0;        // guarded; moves on at every start and stop of a thread
-    std::thread reporter_;                // guarded; joinable while a report thread is ours to join
-    std::vector<GUID> interest_;          // guarded
-    GravitySignal signal_;                // guarded
-    std::uint64_t reportsDelivered_ = 0;  // guarded
+    std::condition_variable wake_;          // a stream thread waits on it for its next report
+    std::condition_variable reported_;      // a report has returned
+    int reportsUnderWay_ = 0;               // guarded
+    ComPtr<ISensorEvents> sink_;            // guarded
+    SensorState state_;                     // guarded
+    ULONG interval_;                        // guarded; in force, ms
+    ULONG requested_ = 0;                   // guarded; ms
+    bool intervalChanged_ = false;          // guarded; wakes the stream thread to re-time its wait
+    bool left_ = false;                     // guarded
+    std::uint64_t generation_ = 0;          // guarded; moves on at every start and stop of a stream
+    std::thread streamer_;                  // guarded; joinable while a stream thread is ours to join
+    std::unique_ptr<ReportSource> source_;  // guarded; the running stream's
+    Clock::time_point streamStart_;         // guarded
+    Acceleration last_{0.0, 0.0, -1.0};     // guarded; the last reading reported, for GetData
+    std::vector<GUID> interest_;            // guarded
+    std::uint64_t reportsDelivered_ = 0;    // guarded
+    long permissionRequests_ = 0;           // guarded
 };
 
 }  // namespace vsn::sim

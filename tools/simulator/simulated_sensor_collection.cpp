@@ -4,12 +4,24 @@
 
 namespace vsn::sim {
 
-SimulatedSensorCollection::SimulatedSensorCollection(std::shared_ptr<Census> census)
-    : ComObject(std::move(census), ObjectKind::Collection) {}
+SimulatedSensorCollection::SimulatedSensorCollection(std::shared_ptr<Census> census,
+                                                     std::shared_ptr<CallFailures> failures)
+    : ComObject(std::move(census), ObjectKind::Collection, std::move(failures)) {}
+
+void SimulatedSensorCollection::Append(ComPtr<ISensor> sensor) {
+    std::lock_guard lock(mutex_);
+    sensors_.push_back(std::move(sensor));
+}
+
+std::vector<ComPtr<ISensor>> SimulatedSensorCollection::Snapshot() const {
+    std::lock_guard lock(mutex_);
+    return sensors_;
+}
 
 HRESULT STDMETHODCALLTYPE SimulatedSensorCollection::GetAt(ULONG index, ISensor** sensor) {
     if (sensor == nullptr) return E_POINTER;
     *sensor = nullptr;
+    if (const HRESULT failed = Injected(Call::CollectionGetAt); FAILED(failed)) return failed;
     ComPtr<ISensor> found;
     {
         std::lock_guard lock(mutex_);
@@ -21,6 +33,7 @@ HRESULT STDMETHODCALLTYPE SimulatedSensorCollection::GetAt(ULONG index, ISensor*
 
 HRESULT STDMETHODCALLTYPE SimulatedSensorCollection::GetCount(ULONG* count) {
     if (count == nullptr) return E_POINTER;
+    if (const HRESULT failed = Injected(Call::CollectionGetCount); FAILED(failed)) return failed;
     std::lock_guard lock(mutex_);
     *count = static_cast<ULONG>(sensors_.size());
     return S_OK;
@@ -28,6 +41,7 @@ HRESULT STDMETHODCALLTYPE SimulatedSensorCollection::GetCount(ULONG* count) {
 
 HRESULT STDMETHODCALLTYPE SimulatedSensorCollection::Add(ISensor* sensor) {
     if (sensor == nullptr) return E_POINTER;
+    if (const HRESULT failed = Injected(Call::CollectionAdd); FAILED(failed)) return failed;
     try {
         ComPtr<ISensor> held(sensor);
         std::lock_guard lock(mutex_);
@@ -70,6 +84,7 @@ HRESULT STDMETHODCALLTYPE SimulatedSensorCollection::RemoveByID(REFSENSOR_ID id)
 }
 
 HRESULT STDMETHODCALLTYPE SimulatedSensorCollection::Clear() {
+    if (const HRESULT failed = Injected(Call::CollectionClear); FAILED(failed)) return failed;
     std::vector<ComPtr<ISensor>> removed;
     {
         std::lock_guard lock(mutex_);

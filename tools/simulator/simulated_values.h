@@ -3,23 +3,22 @@
 // through CoCreateInstance for each SetSensorPeriod; the simulated sensor makes another for the
 // per-property results of SetProperties.
 //
-// Threads: any thread; one lock guards the entries, and no call is made into other objects
-// while it is held (apart from AddRef on an IUnknown value).
+// The entries are a PropertyStore (com/property_store.h), as the test fakes' value set's are.
+//
+// Threads: any thread (PropertyStore).
 #pragma once
 
 #include <memory>
-#include <mutex>
-#include <vector>
 
 #include "com/interface_stubs.h"
+#include "com/property_store.h"
 #include "simulator/com_object.h"
 
 namespace vsn::sim {
 
 class SimulatedValues final : public PortableDeviceValuesStubs<ComObject<IPortableDeviceValues>> {
 public:
-    explicit SimulatedValues(std::shared_ptr<Census> census);
-    ~SimulatedValues() override;
+    explicit SimulatedValues(std::shared_ptr<Census> census, std::shared_ptr<CallFailures> failures = nullptr);
 
     // Keys, buffers, nested collections and property stores answer E_NOTIMPL
     // (PortableDeviceValuesStubs): no sensor property of this service uses them.
@@ -51,24 +50,7 @@ public:
     HRESULT STDMETHODCALLTYPE Clear() override;
 
 private:
-    struct Entry {
-        PROPERTYKEY key;
-        PROPVARIANT value;  // owned: cleared when the entry goes
-    };
-
-    // Stores a copy of `value` under `key`, replacing what the key held.
-    HRESULT Store(REFPROPERTYKEY key, const PROPVARIANT& value);
-    // Copies the value under `key` into `out`, which must hold nothing that needs clearing.
-    HRESULT Fetch(REFPROPERTYKEY key, PROPVARIANT* out) const;
-    // Fetches the value under `key` and checks that it is of type `type`.
-    HRESULT FetchTyped(REFPROPERTYKEY key, VARTYPE type, PROPVARIANT* out) const;
-
-    mutable std::mutex mutex_;
-    std::vector<Entry> entries_;  // in the order the keys were first set
+    PropertyStore store_;
 };
-
-// A deep copy of a PROPVARIANT of the types a sensor uses (numbers, booleans, errors, strings,
-// GUIDs, interface pointers); DISP_E_BADVARTYPE for any other. `to` is overwritten.
-HRESULT CopyPropVariant(const PROPVARIANT& from, PROPVARIANT* to);
 
 }  // namespace vsn::sim

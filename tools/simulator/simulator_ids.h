@@ -14,6 +14,7 @@ inline constexpr GUID kSimulatedAccelerometerId = {
 // HRESULT_FROM_WIN32 of the Win32 errors the Sensor API answers with, and the OLE type mismatch.
 inline constexpr HRESULT kNotFound = static_cast<HRESULT>(0x80070490);      // ERROR_NOT_FOUND
 inline constexpr HRESULT kNotSupported = static_cast<HRESULT>(0x80070032);  // ERROR_NOT_SUPPORTED
+inline constexpr HRESULT kAccessDenied = static_cast<HRESULT>(0x80070005);  // ERROR_ACCESS_DENIED
 inline constexpr HRESULT kTypeMismatch = static_cast<HRESULT>(0x80020005);  // DISP_E_TYPEMISMATCH
 
 }  // namespace vsn::sim
