@@ -20,6 +20,11 @@ TEST(DemoOptions, WithNoArgumentsRunsFiveSecondsAt100msOnThisBuildsDefaultSensor
     EXPECT_EQ(parsed.options.library, DefaultLibraryFile());
     EXPECT_FALSE(parsed.options.interactive);
     EXPECT_EQ(TimeLimit(parsed.options), 5.0);
+    EXPECT_EQ(parsed.options.view, ViewMode::Auto);
+    EXPECT_FALSE(parsed.options.list);
+    EXPECT_FALSE(parsed.options.verbose);
+    EXPECT_EQ(parsed.options.csvFile, "");
+    EXPECT_EQ(parsed.options.plotFile, "");
 }
 
 TEST(DemoOptions, ReadsEachOptionInBothSpellings) {
@@ -34,7 +39,37 @@ TEST(DemoOptions, ReadsEachOptionInBothSpellings) {
     EXPECT_EQ(parsed.options.rawFile, "out.bin");
     EXPECT_EQ(parsed.options.library, "x.so");
     EXPECT_TRUE(parsed.options.interactive);
-    EXPECT_EQ(ParseOptions({"--real", "--simulate"}).options.source, SensorSource::Simulated);  // the last one counts
+
+    const ParsedOptions viewer =
+        ParseOptions({"--lines", "--csv", "-", "--plot=run.svg", "--verbose", "--raw=r.bin", "--simulate"});
+    ASSERT_EQ(viewer.outcome, Outcome::Run) << viewer.error;
+    EXPECT_EQ(viewer.options.view, ViewMode::Lines);
+    EXPECT_EQ(viewer.options.csvFile, "-");
+    EXPECT_EQ(viewer.options.plotFile, "run.svg");
+    EXPECT_TRUE(viewer.options.verbose);
+    EXPECT_EQ(viewer.options.source, SensorSource::Simulated);
+    EXPECT_EQ(ParseOptions({"--live"}).options.view, ViewMode::Live);
+    EXPECT_EQ(ParseOptions({"--raw", "-"}).options.rawFile, "-");
+    EXPECT_EQ(ParseOptions({"--csv=a.csv", "--raw", "-"}).outcome, Outcome::Run);
+}
+
+TEST(DemoOptions, ListsTheAccelerometersOfEitherSourceAndOfAScenario) {
+    const struct {
+        std::vector<std::string> arguments;
+        SensorSource source;
+    } rows[] = {
+        {{"--list"}, kDefaultSource},
+        {{"--list", "--real"}, SensorSource::Platform},
+        {{"--simulate", "--list", "--verbose"}, SensorSource::Simulated},
+        {{"--list", "--scenario", "two-sensors"}, SensorSource::Simulated},
+        {{"--list", "--replay", "t.csv"}, SensorSource::Simulated},
+    };
+    for (const auto& row : rows) {
+        const ParsedOptions parsed = ParseOptions(row.arguments);
+        ASSERT_EQ(parsed.outcome, Outcome::Run) << row.arguments[0] << ": " << parsed.error;
+        EXPECT_TRUE(parsed.options.list) << row.arguments[0];
+        EXPECT_EQ(parsed.options.source, row.source) << row.arguments[0];
+    }
 }
 
 TEST(DemoOptions, AReplayOrAScenarioTakesTheSimulatedSensor) {
@@ -49,7 +84,7 @@ TEST(DemoOptions, AReplayOrAScenarioTakesTheSimulatedSensor) {
         {{"--loop", "--replay", "t.csv"}, "t.csv", true, nullptr},
         {{"--scenario", "denied-then-granted"}, "", false, "denied-then-granted"},
         {{"--scenario=two-sensors", "--replay", "t.csv"}, "t.csv", false, "two-sensors"},
-        {{"--real", "--simulate", "--scenario", "leaves"}, "", false, "leaves"},
+        {{"--simulate", "--scenario", "leaves"}, "", false, "leaves"},
         {{"--scenario", "denied", "--scenario", "no-sensor"}, "", false, "no-sensor"},  // the last one counts
     };
     for (const auto& row : rows) {
@@ -132,6 +167,28 @@ TEST(DemoOptions, RefusesWhatItCannotUseWithOneLineSayingWhy) {
          "--scenario does not go with --real: scenarios are set up on the simulated service"},
         {{"--replay", "t.csv", "--scenario", "no-sensor"},
          "scenario 'no-sensor' has no accelerometer to replay the trace"},
+        // Either order, and apart.
+        {{"--real", "--simulate"}, "--simulate does not go with --real: one sensor source at a time"},
+        {{"--simulate", "--samples", "3", "--real"}, "--simulate does not go with --real: one sensor source at a time"},
+        {{"--real", "--simulate", "--scenario", "leaves"},
+         "--simulate does not go with --real: one sensor source at a time"},
+        {{"--lines", "--live"}, "--lines does not go with --live: one view at a time"},
+        {{"--live", "--interactive", "--lines"}, "--lines does not go with --live: one view at a time"},
+        {{"--csv", "-", "--raw=-"}, "--csv - does not go with --raw -: both would write to standard output"},
+        {{"--csv="}, "--csv takes a file name, or - for standard output"},
+        {{"--plot", "-"}, "--plot takes a file name"},
+        {{"--plot="}, "--plot takes a file name"},
+        {{"--list=yes"}, "--list takes no value"},
+        {{"--live=1"}, "--live takes no value"},
+        // The first option of a run that --list has no use for, wherever --list stands.
+        {{"--list", "--samples", "3", "--seconds", "1"},
+         "--samples does not go with --list, which sets no accelerometer up"},
+        {{"--interactive", "--list"}, "--interactive does not go with --list, which sets no accelerometer up"},
+        {{"--list", "--period", "20"}, "--period does not go with --list, which sets no accelerometer up"},
+        {{"--list", "--csv", "a.csv"}, "--csv does not go with --list, which sets no accelerometer up"},
+        {{"--list", "--plot", "a.svg"}, "--plot does not go with --list, which sets no accelerometer up"},
+        {{"--list", "--live"}, "--live does not go with --list, which sets no accelerometer up"},
+        {{"--list", "--library", "x.so"}, "--library does not go with --list, which sets no accelerometer up"},
     };
     for (const auto& row : rows) {
         const ParsedOptions parsed = ParseOptions(row.arguments);
@@ -142,11 +199,19 @@ TEST(DemoOptions, RefusesWhatItCannotUseWithOneLineSayingWhy) {
     }
 }
 
+TEST(DemoOptions, TheErrorLinePointsToTheHelpThatAnswersIt) {
+    EXPECT_EQ(ErrorLine(ParseOptions({"--bogus"})), "unknown option '--bogus'; try --help");
+    EXPECT_EQ(ErrorLine(ParseOptions({"--scenario", "bogus"})), "unknown scenario 'bogus'; try --scenario help");
+    EXPECT_EQ(ErrorLine(ParseOptions({"--lines", "--live"})),
+              "--lines does not go with --live: one view at a time; try --help");
+}
+
 TEST(DemoOptions, TheUsageNamesEveryOption) {
     const std::string usage = Usage();
     for (const char* option :
          {"--simulate", "--real", "--period MS", "--orientation N", "--samples N", "--seconds S", "--raw FILE",
-          "--interactive", "--library FILE", "--replay FILE", "--loop", "--scenario NAME", "--help"}) {
+          "--interactive", "--library FILE", "--replay FILE", "--loop", "--scenario NAME", "--help", "--live",
+          "--lines", "--csv FILE", "--plot FILE", "--list", "--verbose"}) {
         EXPECT_NE(usage.find(option), std::string::npos) << option;
     }
     EXPECT_EQ(usage.rfind("Usage: vexa-sensor-demo", 0), 0u);

@@ -1,15 +1,18 @@
 # Smoke tests of vexa-sensor-demo, one case per CTest test: runs the demo (through the build's
-# emulator, Wine, on the windows build) and checks its exit status, its output and its raw
-# record file. DATA is the folder of the committed traces. Run as:
-#   cmake -DDEMO=... [-DEMULATOR=...] -DWORK=dir -DDATA=dir -DCASE=name -P demo_smoke.cmake
+# emulator, Wine, on the windows build) and checks its exit status, its output and the files it
+# writes. Standard output is not a terminal here, so the demo prints one line per record. DATA
+# is the folder of the committed traces; RENDER_SVG the Chromium check of a plot
+# (render_svg.sh). Run as:
+#   cmake -DDEMO=... [-DEMULATOR=...] -DWORK=dir -DDATA=dir [-DRENDER_SVG=...] -DCASE=name -P demo_smoke.cmake
 cmake_minimum_required(VERSION 3.25)
 
 file(REMOVE_RECURSE "${WORK}")
 file(MAKE_DIRECTORY "${WORK}")
 
-# Runs the demo with ARGN; sets exit, out and err in the caller. INPUT names a file for stdin.
+# Runs the demo with ARGN; sets exit, out and err in the caller. INPUT names a file for stdin;
+# OUTPUT_FILE takes standard output as it is (bytes), out is then empty.
 function(run_demo)
-  cmake_parse_arguments(RUN "" "INPUT" "ARGS" ${ARGN})
+  cmake_parse_arguments(RUN "" "INPUT;OUTPUT_FILE" "ARGS" ${ARGN})
   set(input_option)
   if(RUN_INPUT)
     set(input_option INPUT_FILE "${RUN_INPUT}")
@@ -17,9 +20,13 @@ function(run_demo)
     file(TOUCH "${WORK}/no-input")
     set(input_option INPUT_FILE "${WORK}/no-input")
   endif()
+  set(output_option OUTPUT_VARIABLE stdout)
+  if(RUN_OUTPUT_FILE)
+    set(output_option OUTPUT_FILE "${RUN_OUTPUT_FILE}")
+  endif()
   execute_process(COMMAND ${EMULATOR} "${DEMO}" ${RUN_ARGS}
                   WORKING_DIRECTORY "${WORK}" ${input_option}
-                  RESULT_VARIABLE status OUTPUT_VARIABLE stdout ERROR_VARIABLE stderr
+                  RESULT_VARIABLE status ${output_option} ERROR_VARIABLE stderr
                   TIMEOUT 120)
   string(REPLACE "\r\n" "\n" stdout "${stdout}")
   string(REPLACE "\r\n" "\n" stderr "${stderr}")
@@ -55,6 +62,68 @@ function(expect_lines text what)
   endforeach()
 endfunction()
 
+# A record line's time stamp, "   1234.5 ms  ", ms since the run began.
+set(stamp " *[0-9]+\\.[0-9] ms  ")
+
+# The record lines of `text` without their time stamps, in `result`; fails unless every line
+# has one and the times never go back.
+function(strip_stamps text result)
+  string(REGEX MATCHALL "[^\n]*\n" lines "${text}")
+  set(previous 0)
+  set(stripped "")
+  foreach(line IN LISTS lines)
+    if(NOT line MATCHES "^${stamp}(receiver [^\n]*\n)$")
+      message(FATAL_ERROR "a record line without its time stamp: '${line}'")
+    endif()
+    string(APPEND stripped "${CMAKE_MATCH_1}")
+    stamp_tenths("${line}" tenths)
+    if(tenths LESS previous)
+      message(FATAL_ERROR "the time goes back at '${line}'")
+    endif()
+    set(previous ${tenths})
+  endforeach()
+  set(${result} "${stripped}" PARENT_SCOPE)
+endfunction()
+
+# The time stamp of a record line in tenths of a ms, a whole number for math().
+function(stamp_tenths line result)
+  if(NOT line MATCHES "^ *([0-9]+)\\.([0-9]) ms  ")
+    message(FATAL_ERROR "no time stamp in '${line}'")
+  endif()
+  math(EXPR tenths "${CMAKE_MATCH_1} * 10 + ${CMAKE_MATCH_2}")
+  set(${result} ${tenths} PARENT_SCOPE)
+endfunction()
+
+# The first line of `text` that matches `pattern`, in `result`; fails when none does.
+function(first_line text pattern result)
+  if(NOT text MATCHES "(^|\n)([^\n]*${pattern}[^\n]*)")
+    message(FATAL_ERROR "no line matches '${pattern}'")
+  endif()
+  set(${result} "${CMAKE_MATCH_2}" PARENT_SCOPE)
+endfunction()
+
+# A number printed with one decimal, "12.3", in tenths: 123.
+function(tenths_of text result)
+  if(NOT text MATCHES "^([0-9]+)\\.([0-9])$")
+    message(FATAL_ERROR "not a number with one decimal: '${text}'")
+  endif()
+  math(EXPR tenths "${CMAKE_MATCH_1} * 10 + ${CMAKE_MATCH_2}")
+  set(${result} ${tenths} PARENT_SCOPE)
+endfunction()
+
+# A row of a table of cases: what comes before its first "|" in `before` with "," read as ";"
+# (the demo's arguments), the rest in `after` with "|" read as line breaks.
+function(split_row row before after)
+  string(FIND "${row}" "|" bar)
+  string(SUBSTRING "${row}" 0 ${bar} head)
+  math(EXPR bar "${bar} + 1")
+  string(SUBSTRING "${row}" ${bar} -1 tail)
+  string(REPLACE "," ";" head "${head}")
+  string(REPLACE "|" "\n" tail "${tail}")
+  set(${before} "${head}" PARENT_SCOPE)
+  set(${after} "${tail}" PARENT_SCOPE)
+endfunction()
+
 # The AccelerometerEvent lines of `text`, as a list.
 function(sample_lines text result)
   string(REGEX MATCHALL "receiver <- AccelerometerEvent[^\n]*" found "${text}")
@@ -68,9 +137,12 @@ endfunction()
 
 set(sample "receiver <- AccelerometerEvent  handle 1  x [+-][0-9]\\.[0-9][0-9][0-9][0-9][0-9][0-9] g  y [+-][0-9]\\.[0-9]+ g  z [+-][0-9]\\.[0-9]+ g\n")
 # After the demo: the sink is detached, and the simulator has every object back but the sensor
-# manager and the sensor that the library keeps for its lifetime, by design.
+# manager and the sensor that the library keeps for its lifetime, by design: in counts with
+# --verbose, and as a sentence.
+set(balance_sentence "simulator: all objects handed to the library were given back, except the manager and the sensor it keeps\n")
 set(balanced "simulator: [0-9]+ reports delivered at [0-9]+ ms, sink detached; alive: managers 1, collections 0, sensors 1, value sets 0, reports 0, class objects 0")
 # After a setup that failed the library keeps only the sensor manager of HostInit.
+set(setup_balance_sentence "simulator: all objects handed to the library were given back, except the manager it keeps\n")
 set(setup_balanced "alive: managers 1, collections 0, sensors 0, value sets 0, reports 0, class objects 0\n")
 set(setup_failed "vexa-sensor-demo: HostSetupAccelerometer failed: no usable accelerometer\n")
 
@@ -96,7 +168,7 @@ foreach(row "+0.250000;-0.500000;-1.000000" "+1.500000;+0.000000;-0.125000" "-2.
 endforeach()
 
 if(CASE STREQUAL "samples")
-  run_demo(ARGS --simulate --samples 5 --period 20 --raw records.bin)
+  run_demo(ARGS --simulate --samples 5 --period 20 --raw records.bin --verbose)
   if(NOT exit EQUAL 0)
     message(FATAL_ERROR "exit ${exit}, expected 0")
   endif()
@@ -104,7 +176,8 @@ if(CASE STREQUAL "samples")
   if(NOT samples EQUAL 5)
     message(FATAL_ERROR "${samples} AccelerometerEvent lines, expected 5")
   endif()
-  string(REGEX REPLACE "${sample}" "" others "${out}")
+  strip_stamps("${out}" records)
+  string(REGEX REPLACE "${sample}" "" others "${records}")
   set(order "receiver -> EnableSensor        handle 1\nreceiver -> SetSensorPeriod     handle 1  period 20 ms\n"
             "receiver -> DisableSensor       handle 1\nreceiver <- Reattach            handle 1\n"
             "receiver <- StopReceiver        handle 0\n")
@@ -127,7 +200,7 @@ if(CASE STREQUAL "samples")
   endif()
 
 elseif(CASE STREQUAL "seconds")
-  run_demo(ARGS --simulate --seconds 0.5 --period 50 --orientation 2)
+  run_demo(ARGS --simulate --seconds 0.5 --period 50 --orientation 2 --verbose)
   if(NOT exit EQUAL 0)
     message(FATAL_ERROR "exit ${exit}, expected 0")
   endif()
@@ -139,31 +212,41 @@ elseif(CASE STREQUAL "seconds")
 
 elseif(CASE STREQUAL "interactive")
   file(WRITE "${WORK}/requests" "period 40\norientation 1\njump\nperiod x\n\ndisable\nenable\nquit\n")
-  run_demo(ARGS --simulate --interactive INPUT "${WORK}/requests")
+  run_demo(ARGS --simulate --interactive --verbose INPUT "${WORK}/requests")
   if(NOT exit EQUAL 0)
     message(FATAL_ERROR "exit ${exit}, expected 0")
   endif()
-  expect_match("${out}" "receiver -> SetSensorPeriod     handle 1  period 40 ms\nreceiver -> DisableSensor       handle 1\nreceiver -> EnableSensor        handle 1\n" "standard output")
+  strip_stamps("${out}" records)
+  expect_match("${records}" "receiver -> SetSensorPeriod     handle 1  period 40 ms\nreceiver -> DisableSensor       handle 1\nreceiver -> EnableSensor        handle 1\n" "standard output")
   expect_match("${err}" "host: display orientation 1\n" "standard error")
-  expect_match("${err}" "vexa-sensor-demo: unknown command 'jump'\ncommands: enable, disable" "standard error")
+  # One line for a command it does not know, with the hint.
+  expect_match("${err}" "\n> jump\nvexa-sensor-demo: unknown command 'jump'; try help\n> period x\n" "standard error")
   expect_match("${err}" "vexa-sensor-demo: 'period' takes a number" "standard error")
   expect_match("${err}" "log: HostSetSensorPeriod\\(1, 40\\)" "standard error")
   expect_match("${err}" "${balanced}" "standard error")
 
 elseif(CASE STREQUAL "bad_option")
-  run_demo(ARGS --simulate --bogus)
-  if(exit EQUAL 0)
-    message(FATAL_ERROR "exit 0 for a bad option")
-  endif()
-  expect_match("${err}" "^vexa-sensor-demo: unknown option '--bogus'\nUsage: vexa-sensor-demo" "standard error")
-  run_demo(ARGS --orientation 9)
-  if(exit EQUAL 0)
-    message(FATAL_ERROR "exit 0 for a bad value")
-  endif()
-  expect_match("${err}" "^vexa-sensor-demo: --orientation takes 0, 1, 2 or 3, not '9'\nUsage:" "standard error")
-  run_demo(ARGS --scenario bogus)
-  expect_exit(2)
-  expect_match("${err}" "^vexa-sensor-demo: unknown scenario 'bogus'\nScenarios \\(--scenario NAME\\)[^\n]*\n  denied-then-granted  " "standard error")
+  # Each refusal is one line on standard error with where to look further, nothing else, and
+  # exit 2; nothing runs. Rows: the arguments ("," between them), then the line.
+  foreach(row
+      "--simulate,--bogus|unknown option '--bogus'; try --help"
+      "--orientation,9|--orientation takes 0, 1, 2 or 3, not '9'; try --help"
+      "--scenario,bogus|unknown scenario 'bogus'; try --scenario help"
+      "extra|unexpected argument 'extra'; try --help"
+      "--simulate,--real|--simulate does not go with --real: one sensor source at a time; try --help"
+      "--real,--samples,3,--simulate|--simulate does not go with --real: one sensor source at a time; try --help"
+      "--lines,--live|--lines does not go with --live: one view at a time; try --help"
+      "--csv,-,--raw,-|--csv - does not go with --raw -: both would write to standard output; try --help"
+      "--list,--samples,3|--samples does not go with --list, which sets no accelerometer up; try --help"
+      "--plot,-|--plot takes a file name; try --help"
+      "--csv=|--csv takes a file name, or - for standard output; try --help")
+    split_row("${row}" arguments line)
+    run_demo(ARGS ${arguments})
+    expect_exit(2)
+    if(NOT err STREQUAL "vexa-sensor-demo: ${line}\n" OR NOT out STREQUAL "")
+      message(FATAL_ERROR "${arguments}: expected the one line 'vexa-sensor-demo: ${line}'")
+    endif()
+  endforeach()
 
 elseif(CASE STREQUAL "help")
   run_demo(ARGS --help)
@@ -190,7 +273,7 @@ elseif(CASE STREQUAL "no_sensor_service")
 elseif(CASE STREQUAL "replay")
   # One report a row, in order, the header line skipped; the trace's end is the run's.
   file(COPY "${DATA}/trace.csv" DESTINATION "${WORK}")
-  run_demo(ARGS --replay trace.csv --samples 4 --period 20)
+  run_demo(ARGS --replay trace.csv --samples 4 --period 20 --verbose)
   expect_exit(0)
   sample_lines("${out}" samples)
   if(NOT samples STREQUAL trace_rows)
@@ -217,7 +300,7 @@ elseif(CASE STREQUAL "replay_timed")
   # With a time column the row in force at the report's time: the first, from 150 ms the second,
   # never the third (at 60 s). How many of each depends on how long the setup took.
   file(COPY "${DATA}/timed_trace.csv" DESTINATION "${WORK}")
-  run_demo(ARGS --replay timed_trace.csv --seconds 1 --period 20)
+  run_demo(ARGS --replay timed_trace.csv --seconds 1 --period 20 --verbose)
   expect_exit(0)
   sample_lines("${out}" samples)
   sample_line(+0.250000 +0.000000 -1.000000 first)
@@ -256,7 +339,7 @@ elseif(CASE STREQUAL "bad_trace")
   endforeach()
 
 elseif(CASE STREQUAL "scenario_denied_then_granted")
-  run_demo(ARGS --scenario denied-then-granted --samples 3 --period 20)
+  run_demo(ARGS --scenario denied-then-granted --samples 3 --period 20 --verbose)
   expect_exit(0)
   count_lines("${out}" "${sample}" samples)
   if(NOT samples EQUAL 3)
@@ -267,11 +350,12 @@ elseif(CASE STREQUAL "scenario_denied_then_granted")
                "simulator: 1 permission request for accelerometer 1\n" "${balanced}")
 
 elseif(CASE STREQUAL "scenario_denied")
-  run_demo(ARGS --scenario denied)
+  run_demo(ARGS --scenario denied --verbose)
   expect_exit(1)
   expect_lines("${err}" "standard error" "log: Cannot request sensor permissions: ${access_denied}\nlog: No suitable sensor found\n"
                "${setup_failed}" "simulator: 1 permission request for accelerometer 1\n"
-               "simulator: 0 reports delivered, no interval set, sink detached; ${setup_balanced}")
+               "simulator: 0 reports delivered, no interval set, sink detached; ${setup_balanced}"
+               "${setup_balance_sentence}")
   if(NOT out STREQUAL "")
     message(FATAL_ERROR "records without a sensor: ${out}")
   endif()
@@ -280,28 +364,32 @@ elseif(CASE STREQUAL "scenario_not_ready")
   run_demo(ARGS --scenario not-ready)
   expect_exit(1)
   expect_lines("${err}" "standard error" "log: Sensor is not ready for use: 1\nlog: No suitable sensor found\n"
-               "${setup_failed}" "${setup_balanced}")
+               "${setup_failed}" "${setup_balance_sentence}")
+  run_demo(ARGS --scenario not-ready --verbose)
+  expect_exit(1)
+  expect_lines("${err}" "standard error" "${setup_balanced}")
 
 elseif(CASE STREQUAL "scenario_no_sensor")
-  run_demo(ARGS --scenario no-sensor)
+  run_demo(ARGS --scenario no-sensor --verbose)
   expect_exit(1)
   expect_lines("${err}" "standard error" "simulator: no accelerometer\n" "log: Cannot get sensor collection: ${not_found}\n"
                "${setup_failed}" "simulator: ${setup_balanced}")
 
 elseif(CASE STREQUAL "scenario_leaves")
   # The sensor leaves after its third sample; the run ends there, and the demo closes as usual.
-  run_demo(ARGS --scenario leaves --period 20)
+  run_demo(ARGS --scenario leaves --period 20 --verbose)
   expect_exit(0)
   count_lines("${out}" "${sample}" samples)
   if(samples LESS 3)
     message(FATAL_ERROR "${samples} samples before the sensor left, expected 3 or more")
   endif()
-  expect_match("${out}" "receiver -> DisableSensor       handle 1\nreceiver <- Reattach            handle 1\nreceiver <- StopReceiver        handle 0\n$" "standard output")
+  strip_stamps("${out}" records)
+  expect_match("${records}" "receiver -> DisableSensor       handle 1\nreceiver <- Reattach            handle 1\nreceiver <- StopReceiver        handle 0\n$" "standard output")
   expect_lines("${err}" "standard error" "simulator: accelerometer 1 leaves\n" "log: Sensor 1 has disappeared\n"
                "${balanced}")
 
 elseif(CASE STREQUAL "scenario_two_sensors")
-  run_demo(ARGS --scenario two-sensors --samples 3 --period 20)
+  run_demo(ARGS --scenario two-sensors --samples 3 --period 20 --verbose)
   expect_exit(0)
   count_lines("${out}" "${sample}" samples)
   if(NOT samples EQUAL 3)
@@ -313,12 +401,244 @@ elseif(CASE STREQUAL "scenario_two_sensors")
 
 elseif(CASE STREQUAL "scenario_platform_fails")
   # The enable fails, so nothing is delivered; the run still completes.
-  run_demo(ARGS --scenario platform-fails --seconds 0.3 --period 20)
+  run_demo(ARGS --scenario platform-fails --seconds 0.3 --period 20 --verbose)
   expect_exit(0)
   expect_lines("${err}" "standard error" "simulator: the next ISensor::SetEventSink fails with 0x80004005\n"
                "log: Enabling sensor 1, handler [0-9A-Fa-fx]+\nlog: Cannot enable sensor: ${failed}\n"
                "demo: 0 samples received"
                "simulator: 0 reports delivered at 20 ms, sink detached; alive: managers 1, collections 0, sensors 1,")
+
+elseif(CASE STREQUAL "summary")
+  # The closing lines agree with the records' own time stamps: the mean interval is the span
+  # from the first sample to the last over the intervals, the rate its inverse, and min <= mean
+  # <= max. The balance is one sentence; its counts come with --verbose only.
+  run_demo(ARGS --simulate --samples 10 --period 20)
+  expect_exit(0)
+  if(NOT err MATCHES "\ndemo: 10 samples received in [0-9]+\\.[0-9][0-9] s\n  rate      ([0-9]+\\.[0-9]) samples/s over [0-9]+\\.[0-9][0-9] s, from the first sample to the last\n  interval  min ([0-9]+\\.[0-9]) ms, mean ([0-9]+\\.[0-9]) ms, max ([0-9]+\\.[0-9]) ms\n  asked     20 ms; [0-9]+\\.[0-9] ms on average since, (not )?within 10 % of it\n${balance_sentence}")
+    message(FATAL_ERROR "standard error lacks the summary")
+  endif()
+  set(rate "${CMAKE_MATCH_1}")
+  set(min "${CMAKE_MATCH_2}")
+  set(mean "${CMAKE_MATCH_3}")
+  set(max "${CMAKE_MATCH_4}")
+  foreach(name rate min mean max)
+    tenths_of("${${name}}" ${name})
+  endforeach()
+  if(min GREATER mean OR mean GREATER max)
+    message(FATAL_ERROR "interval min ${min}, mean ${mean}, max ${max} (tenths of a ms) out of order")
+  endif()
+  string(REGEX MATCHALL "[^\n]*receiver <- AccelerometerEvent[^\n]*" samples "${out}")
+  list(GET samples 0 first)
+  list(GET samples -1 last)
+  stamp_tenths("${first}" first)
+  stamp_tenths("${last}" last)
+  # Each figure is rounded to a tenth: the span to 1, the mean times 9 intervals to 4.5.
+  math(EXPR off "${last} - ${first} - ${mean} * 9")
+  if(off GREATER 6 OR off LESS -6)
+    message(FATAL_ERROR "a mean interval of ${mean} tenths of a ms, but the samples span ${first} to ${last}")
+  endif()
+  math(EXPR product "${rate} * ${mean}")  # 100000 (1000 ms/s in tenths squared), to 2 %
+  if(product LESS 98000 OR product GREATER 102000)
+    message(FATAL_ERROR "a rate of ${rate} and a mean interval of ${mean} (tenths) do not agree")
+  endif()
+  if(err MATCHES "alive: ")
+    message(FATAL_ERROR "the simulator's counts without --verbose")
+  endif()
+  run_demo(ARGS --simulate --samples 1 --period 20 --verbose)
+  expect_exit(0)
+  expect_lines("${err}" "standard error" "\ndemo: 1 samples received in [^\n]*\n  rate      - \\(fewer than two samples\\)\n"
+               "${balanced}" "${balance_sentence}")
+
+elseif(CASE STREQUAL "csv")
+  # Every sample received as a row, to a file or to standard output, with the records then on
+  # standard error; the file is a trace the simulator takes back.
+  set(row "[0-9]+\\.[0-9][0-9][0-9],-?[0-9]\\.[0-9][0-9][0-9][0-9][0-9][0-9],-?[0-9]\\.[0-9]+,-?[0-9]\\.[0-9]+\n")
+  run_demo(ARGS --simulate --samples 8 --period 20 --csv samples.csv)
+  expect_exit(0)
+  file(READ "${WORK}/samples.csv" csv)
+  expect_match("${csv}" "^time_ms,x_g,y_g,z_g\n(${row})+$" "samples.csv")
+  count_lines("${csv}" "${row}" rows)
+  count_lines("${out}" "${sample}" samples)
+  if(NOT rows EQUAL 8 OR NOT samples EQUAL 8)
+    message(FATAL_ERROR "${rows} rows in samples.csv and ${samples} samples printed, expected 8 of each")
+  endif()
+  expect_match("${err}" "demo: 8 rows of samples written to samples.csv\n" "standard error")
+  # The values are the records' own: the sample lines' x, y and z, row for row.
+  string(REGEX MATCHALL "${row}" rows "${csv}")
+  sample_lines("${out}" printed)
+  foreach(index RANGE 7)
+    list(GET rows ${index} csv_row)
+    list(GET printed ${index} line)
+    string(REGEX REPLACE "^[^,]*,([^,]*),([^,]*),([^\n]*)\n$" "\\1;\\2;\\3" values "${csv_row}")
+    foreach(value IN LISTS values)
+      string(REGEX REPLACE "^([0-9])" "+\\1" value "${value}")
+      string(REPLACE "-0.000000" "+0.000000" value "${value}")
+      string(FIND "${line}" " ${value} g" at)
+      if(at EQUAL -1)
+        message(FATAL_ERROR "row ${index} of samples.csv, ${csv_row}, is not the sample '${line}'")
+      endif()
+    endforeach()
+  endforeach()
+  run_demo(ARGS --replay samples.csv --samples 3 --period 20)
+  expect_exit(0)
+
+  run_demo(ARGS --simulate --samples 5 --period 20 --csv -)
+  expect_exit(0)
+  expect_match("${out}" "^time_ms,x_g,y_g,z_g\n(${row})+$" "standard output")
+  count_lines("${out}" "${row}" rows)
+  count_lines("${err}" "${sample}" samples)
+  if(NOT rows EQUAL 5 OR NOT samples EQUAL 5)
+    message(FATAL_ERROR "${rows} rows on standard output and ${samples} samples on standard error, expected 5 of each")
+  endif()
+  expect_match("${err}" "demo: 5 rows of samples written to standard output\n" "standard error")
+
+elseif(CASE STREQUAL "raw_stdout")
+  # --raw - puts the records on standard output, bytes as they are (no line ends made of them
+  # on Windows), and the record lines on standard error.
+  run_demo(ARGS --simulate --samples 3 --period 20 --raw - OUTPUT_FILE "${WORK}/stdout.bin")
+  expect_exit(0)
+  file(SIZE "${WORK}/stdout.bin" size)
+  if(NOT size EQUAL 288)
+    message(FATAL_ERROR "standard output has ${size} bytes, expected 8 records of 36")
+  endif()
+  file(READ "${WORK}/stdout.bin" bytes HEX LIMIT 8)
+  if(NOT bytes STREQUAL "0100000081000000")
+    message(FATAL_ERROR "standard output begins ${bytes}, expected EnableSensor for handle 1")
+  endif()
+  count_lines("${err}" "${sample}" samples)
+  if(NOT samples EQUAL 3)
+    message(FATAL_ERROR "${samples} sample lines on standard error, expected 3")
+  endif()
+  expect_match("${err}" "8 records written to standard output\n" "standard error")
+
+elseif(CASE STREQUAL "plot")
+  # The SVG parses, and holds the three series with a point for each sample (a short run is not
+  # thinned), the axes, the legend and the period asked marked.
+  run_demo(ARGS --simulate --samples 25 --period 20 --plot run.svg)
+  expect_exit(0)
+  expect_match("${err}" "demo: the plot written to run.svg\n" "standard error")
+  file(WRITE "${WORK}/check.py" [=[
+import sys, xml.etree.ElementTree as tree
+svg = tree.parse(sys.argv[1]).getroot()
+ns = "{http://www.w3.org/2000/svg}"
+assert svg.tag == ns + "svg", svg.tag
+ids = {e.get("id"): e for e in svg.iter() if e.get("id")}
+for name in ("title", "x-axis", "y-axis", "periods", "legend", "series-x", "series-y", "series-z"):
+    assert name in ids, "no element " + name
+for axis in "xyz":
+    points = ids["series-" + axis].get("points").split()
+    assert len(points) == int(sys.argv[2]), "series %s has %d points" % (axis, len(points))
+texts = ["".join(e.itertext()) for e in svg.iter(ns + "text")]
+for text in ("period 20 ms", "acceleration (g)", "time (ms)", "x", "y", "z"):
+    assert text in texts, "no text " + repr(text)
+print("check: the plot parses, with every part")
+]=])
+  execute_process(COMMAND python3 "${WORK}/check.py" "${WORK}/run.svg" 25 RESULT_VARIABLE status
+                  OUTPUT_VARIABLE checked ERROR_VARIABLE problem)
+  if(NOT status EQUAL 0)
+    message(FATAL_ERROR "run.svg: ${problem}")
+  endif()
+  message(STATUS "${checked}")
+
+elseif(CASE STREQUAL "plot_render")
+  # A second of gravity as headless Chromium draws it: not blank, each series in its colour
+  # (render_svg.sh). Where Chromium is absent the test says so and is skipped.
+  run_demo(ARGS --simulate --seconds 1 --period 20 --plot run.svg)
+  expect_exit(0)
+  execute_process(COMMAND "${RENDER_SVG}" "${WORK}/run.svg" "${WORK}/render" RESULT_VARIABLE status
+                  OUTPUT_VARIABLE rendered ERROR_VARIABLE problem)
+  if(status EQUAL 77)
+    message(STATUS "demo_plot_render skipped: ${rendered}")
+  elseif(NOT status EQUAL 0)
+    message(FATAL_ERROR "the plot does not render:\n${rendered}${problem}")
+  else()
+    message(STATUS "${rendered}")
+  endif()
+
+elseif(CASE STREQUAL "list")
+  # The accelerometers on offer, read through the Sensor API with none set up: the library is not
+  # even loaded, and every object the listing was handed is given back.
+  run_demo(ARGS --list --simulate --verbose)
+  expect_exit(0)
+  set(heading "  #  name                     vendor                        model                 state  minimum interval\n")
+  if(NOT out STREQUAL "1 accelerometer:\n${heading}  1  Simulated Accelerometer  Vexa-Sensor-Native simulator  Tumbling 1 g, 3 axes  ready  16 ms\n")
+    message(FATAL_ERROR "not the simulated accelerometer's row:\n${out}")
+  endif()
+  expect_match("${err}" "alive: managers 0, collections 0, sensors 0, value sets 0, reports 0, class objects 0\n" "standard error")
+  if(err MATCHES "log: |loaded")
+    message(FATAL_ERROR "--list set the library up")
+  endif()
+
+elseif(CASE STREQUAL "list_scenarios")
+  # Each scenario's accelerometers, all of them, as the service offers them. Rows: the
+  # arguments ("," between them), then the lines expected on standard output ("|" between them).
+  file(COPY "${DATA}/trace.csv" DESTINATION "${WORK}")
+  set(model "Vexa-Sensor-Native simulator  Tumbling 1 g, 3 axes")
+  foreach(row
+      "--scenario,two-sensors|2 accelerometers:|  #  name                       vendor                        model                 state          minimum interval|  1  Unavailable Accelerometer  ${model}  not available  16 ms|  2  Simulated Accelerometer    ${model}  ready          16 ms"
+      "--scenario,denied|1 accelerometer:|  #  name                     vendor                        model                 state          minimum interval|  1  Simulated Accelerometer  ${model}  access denied  16 ms"
+      "--scenario,no-sensor|no accelerometer: the sensor service offers none"
+      "--replay,trace.csv|1 accelerometer:|  #  name                     vendor                        model                 state  minimum interval|  1  Simulated Accelerometer  Vexa-Sensor-Native simulator  Trace replay, 3 axes  ready  16 ms")
+    split_row("${row}" arguments lines)
+    run_demo(ARGS --list ${arguments})
+    expect_exit(0)
+    if(NOT out STREQUAL "${lines}\n")
+      message(FATAL_ERROR "--list ${arguments}: expected\n${lines}")
+    endif()
+  endforeach()
+
+elseif(CASE STREQUAL "list_no_service")
+  # The platform's service: none on the Linux stand-in, none under Wine; one line says so.
+  run_demo(ARGS --list --real)
+  expect_exit(0)
+  expect_match("${out}" "^no accelerometer: the platform has no sensor service here \\(CoCreateInstance\\(SensorManager\\) answered 0x[0-9A-F]+\\)\n$" "standard output")
+
+elseif(CASE STREQUAL "wait")
+  # The console takes the command after `wait` that much later, samples flowing meanwhile; the
+  # end of input does not end a run that --seconds still runs.
+  file(WRITE "${WORK}/requests" "wait 400\nperiod 40\n")
+  run_demo(ARGS --simulate --interactive --seconds 1.2 --period 20 INPUT "${WORK}/requests")
+  expect_exit(0)
+  strip_stamps("${out}" records)
+  first_line("${out}" "receiver -> SetSensorPeriod     handle 1  period 40 ms" changed)
+  first_line("${out}" "receiver -> DisableSensor" ended)
+  stamp_tenths("${changed}" changed)
+  stamp_tenths("${ended}" ended)
+  if(changed LESS 4000 OR ended LESS 12000)
+    message(FATAL_ERROR "the period changed at ${changed} and the run ended at ${ended} tenths of a ms, expected after 4000 and 12000")
+  endif()
+  string(REGEX MATCH "^.*receiver -> SetSensorPeriod     handle 1  period 40 ms" before "${records}")
+  count_lines("${before}" "${sample}" samples)
+  if(samples LESS 5)
+    message(FATAL_ERROR "${samples} samples during the wait, expected about 20")
+  endif()
+  expect_lines("${err}" "standard error" "\n> wait 400\n> period 40\n" "log: HostSetSensorPeriod\\(1, 40\\)")
+
+elseif(CASE STREQUAL "piped_input")
+  # Piped requests: with --samples the run goes on after the end of input until they have all
+  # come; without a limit the end of input ends it at once.
+  file(WRITE "${WORK}/requests" "period 30\n")
+  run_demo(ARGS --simulate --interactive --samples 20 --period 50 INPUT "${WORK}/requests")
+  expect_exit(0)
+  count_lines("${out}" "${sample}" samples)
+  if(NOT samples EQUAL 20)
+    message(FATAL_ERROR "${samples} samples, expected 20")
+  endif()
+  expect_match("${out}" "receiver -> SetSensorPeriod     handle 1  period 30 ms\n" "standard output")
+  expect_lines("${err}" "standard error" "log: HostSetSensorPeriod\\(1, 30\\)" "demo: 20 samples received"
+               "\n  asked     30 ms; ")
+  # ... unless the input disabled the sensor first: then no more samples can come.
+  file(WRITE "${WORK}/disable" "disable\n")
+  run_demo(ARGS --simulate --interactive --samples 1000 INPUT "${WORK}/disable")
+  expect_exit(0)
+  expect_lines("${err}" "standard error" "demo: the input has ended with the sensor disabled: no more samples can come")
+  run_demo(ARGS --simulate --interactive --period 50 INPUT "${WORK}/requests")
+  expect_exit(0)
+  first_line("${out}" "receiver -> DisableSensor" ended)
+  stamp_tenths("${ended}" ended)
+  if(ended GREATER 30000)
+    message(FATAL_ERROR "the run ended ${ended} tenths of a ms after the end of its input")
+  endif()
 
 elseif(CASE STREQUAL "no_library")
   run_demo(ARGS --library no-such-library.dll)

@@ -34,6 +34,22 @@ TEST(RecordText, DecodesEachTypeIntoOneAlignedLine) {
     for (const auto& row : rows) EXPECT_EQ(DescribeRecord(row.msg), row.line);
 }
 
+TEST(RecordText, WritesTheLineIntoABufferAndCutsItAtTheBuffersEnd) {
+    const SensorMsg sample{1, AccelerometerEvent, {-1000000, 500000, 0}, 0};
+    const std::string whole = DescribeRecord(sample);
+    for (const std::size_t size :
+         {std::size_t{1}, std::size_t{8}, std::size_t{20}, whole.size(), whole.size() + 1, kRecordTextChars}) {
+        std::string buffer(size, '#');
+        const std::size_t length = WriteRecordText(sample, buffer.data(), size);
+        EXPECT_EQ(length, std::min(whole.size(), size - 1)) << size;
+        EXPECT_EQ(buffer[length], '\0') << size;
+        EXPECT_EQ(buffer.substr(0, length), whole.substr(0, length)) << size;
+    }
+    char untouched = '#';
+    EXPECT_EQ(WriteRecordText(sample, &untouched, 0), 0u);
+    EXPECT_EQ(untouched, '#');
+}
+
 TEST(RecordText, DecodingUndoesTheLibrarysEncoding) {
     EXPECT_EQ(DecodeAcceleration(-1000000), 1.0);
     EXPECT_EQ(DecodeAcceleration(500000), -0.5);
@@ -80,6 +96,10 @@ TEST(ReceiverCommands, ParsesEachRequestAndRefusesTheRestWithOneLine) {
         {"quit", Kind::Quit, 0, ""},
         {"exit", Kind::Quit, 0, ""},
         {"help", Kind::Help, 0, ""},
+        {"status", Kind::Status, 0, ""},
+        {"wait 250", Kind::Wait, 250, ""},
+        {"wait 0", Kind::Wait, 0, ""},
+        {" wait\t4294967295 ", Kind::Wait, 4294967295u, ""},
         {"", Kind::Blank, 0, ""},
         {"   ", Kind::Blank, 0, ""},
         {"period", Kind::Invalid, 0, "'period' takes a number of milliseconds, from 0 to 4294967295"},
@@ -88,6 +108,10 @@ TEST(ReceiverCommands, ParsesEachRequestAndRefusesTheRestWithOneLine) {
         {"period 5 6", Kind::Invalid, 0, "'period' takes a number of milliseconds, from 0 to 4294967295"},
         {"orientation 4", Kind::Invalid, 0, "'orientation' takes 0, 1, 2 or 3"},
         {"enable now", Kind::Invalid, 0, "'enable' takes nothing after it"},
+        {"status now", Kind::Invalid, 0, "'status' takes nothing after it"},
+        {"wait", Kind::Invalid, 0, "'wait' takes a number of milliseconds, from 0 to 4294967295"},
+        {"wait 1.5", Kind::Invalid, 0, "'wait' takes a number of milliseconds, from 0 to 4294967295"},
+        {"wait 4294967296", Kind::Invalid, 0, "'wait' takes a number of milliseconds, from 0 to 4294967295"},
         {"Enable", Kind::Invalid, 0, "unknown command 'Enable'"},
         {"jump 3", Kind::Invalid, 0, "unknown command 'jump'"},
     };

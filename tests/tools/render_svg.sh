@@ -2,12 +2,13 @@
 # Renders the viewer's SVG plot in headless Chromium and checks the picture: mostly white, with
 # enough pixels of each series' colour to be its line. Exits 77 (a skip to ctest) where Chromium
 # is not installed.
-#   render_svg.sh SAMPLE_PROGRAM WORK_DIR
-# SAMPLE_PROGRAM writes the plot to the file it is given (svg_plot_sample.cpp).
+#   render_svg.sh SAMPLE_PROGRAM|FILE.svg WORK_DIR
+# SAMPLE_PROGRAM writes the plot to the file it is given (svg_plot_sample.cpp); a FILE.svg, the
+# demo's --plot, is taken as it is.
 set -euo pipefail
 
 if (($# != 2)); then
-  echo "usage: render_svg.sh SAMPLE_PROGRAM WORK_DIR" >&2
+  echo "usage: render_svg.sh SAMPLE_PROGRAM|FILE.svg WORK_DIR" >&2
   exit 2
 fi
 sample=$1
@@ -20,7 +21,11 @@ fi
 
 rm -rf "$work"
 mkdir -p "$work"
-"$sample" "$work/plot.svg"
+if [[ $sample == *.svg ]]; then
+  cp "$sample" "$work/plot.svg"
+else
+  "$sample" "$work/plot.svg"
+fi
 
 # A profile of its own in the work folder, so that nothing is read or left in $HOME. Chromium's
 # complaints about the missing session bus and GPU are noise here.

@@ -4,6 +4,7 @@ add_executable(vsn_view_tests
   csv_writer_test.cpp
   live_view_test.cpp
   sample_log_test.cpp
+  summary_text_test.cpp
   svg_plot_test.cpp
 )
 target_include_directories(vsn_view_tests PRIVATE ${PROJECT_SOURCE_DIR}/tests)

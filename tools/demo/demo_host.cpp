@@ -1,11 +1,16 @@
 #include "demo/demo_host.h"
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
+#include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 
+#include "demo/accelerometer_list.h"
 #include "demo/console.h"
 #include "demo/demo_events.h"
 #include "demo/library_exports.h"
@@ -13,12 +18,18 @@
 #include "demo/receiver_commands.h"
 #include "demo/record_text.h"
 #include "demo/simulation.h"
+#include "demo/summary_text.h"
+#include "demo/terminal.h"
+#include "demo/viewer.h"
 
 namespace vsn::demo {
 
 namespace {
 
 constexpr std::int32_t kAccelerometer = 1;  // the handle HostSetupAccelerometer registers
+
+// How often the live view's block is drawn again.
+constexpr std::chrono::milliseconds kRedrawEvery{100};
 
 // What the host's C functions reach: they carry no user data, so it lives here, set up before
 // the library can call any of them.
@@ -61,42 +72,104 @@ std::string Seconds(double seconds) {
     return text;
 }
 
-// Handles one line typed in --interactive mode; false when it asks to stop.
-bool Obey(const std::string& line, Receiver& receiver, Console& console) {
+// The console's line of a bad command, and the hint for an unknown one.
+std::string CommandError(const Command& command) {
+    return command.error.rfind("unknown command", 0) == 0 ? command.error + "; try help" : command.error;
+}
+
+// What the host thread does after a typed line.
+struct Step {
+    bool quit = false;
+    std::optional<std::uint32_t> waitMs;
+};
+
+// Handles one line typed in --interactive mode.
+Step Obey(const std::string& line, Receiver& receiver, Viewer& viewer, Console& console) {
     const Command command = ParseCommand(line);
     switch (command.kind) {
-        case Command::Kind::Enable: receiver.Send(EnableRequest(kAccelerometer)); return true;
-        case Command::Kind::Disable: receiver.Send(DisableRequest(kAccelerometer)); return true;
-        case Command::Kind::Period: receiver.Send(PeriodRequest(kAccelerometer, command.value)); return true;
+        case Command::Kind::Enable: receiver.Send(EnableRequest(kAccelerometer)); break;
+        case Command::Kind::Disable: receiver.Send(DisableRequest(kAccelerometer)); break;
+        case Command::Kind::Period: receiver.Send(PeriodRequest(kAccelerometer, command.value)); break;
         case Command::Kind::Orientation:
             // The display orientation is the host's to know, not the receiver's: a host call.
             g_host.exports.HostSetOrientation(command.value);
+            viewer.OrientationSet(command.value);
             console.Note("host: display orientation " + std::to_string(command.value));
-            return true;
-        case Command::Kind::Help: console.Note(CommandsUsage()); return true;
-        case Command::Kind::Quit: return false;
-        case Command::Kind::Blank: return true;
-        case Command::Kind::Invalid:
-            console.Error(command.error);
-            console.Note(CommandsUsage());
-            return true;
+            break;
+        case Command::Kind::Status:
+            for (const std::string& status : viewer.StatusLines()) console.Note("status: " + status);
+            break;
+        case Command::Kind::Wait: return {false, command.value};
+        case Command::Kind::Help: {
+            std::string help = CommandsHelp();
+            help.pop_back();  // its last line break: Note ends the line
+            console.Note("commands:\n" + help);
+            break;
+        }
+        case Command::Kind::Quit: return {true, std::nullopt};
+        case Command::Kind::Blank: break;
+        case Command::Kind::Invalid: console.Error(CommandError(command)); break;
     }
-    return true;
+    return {};
 }
 
-// Waits until a limit is reached or the input asks to stop, obeying typed requests meanwhile.
-void PlayReceiver(const Options& options, DemoEvents& events, Receiver& receiver, Console& console) {
+// What the receiver's run shows, and how its typed commands come.
+struct RunView {
+    bool live = false;
+    bool echoCommands = false;  // write each command taken as "> <line>" (input is not a terminal)
+};
+
+// Waits until a limit is reached or the input asks to stop, obeying typed requests meanwhile,
+// and redraws the live view's block as it goes. The end of input ends the run when neither
+// --samples nor --seconds is given; otherwise the run goes on until they are reached, unless
+// only --samples is given and the receiver has disabled the sensor: then no more can come.
+void PlayReceiver(const Options& options, const RunView& view, DemoEvents& events, Receiver& receiver, Viewer& viewer,
+                  Console& console) {
     using Clock = DemoEvents::Clock;
+    const Clock::time_point start = Clock::now();
     std::optional<Clock::time_point> deadline;
     if (const std::optional<double> limit = TimeLimit(options)) {
-        deadline = Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(*limit));
+        deadline = start + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(*limit));
     }
+    Clock::time_point waitUntil = start;  // a `wait` under way: no input taken before then
+    Clock::time_point nextRedraw = start + kRedrawEvery;
+    bool inputOpen = options.interactive;
     for (;;) {
-        const DemoEvents::Event event = events.Next(deadline);
-        // The scenario's sensor leaves, and with it the run ends.
-        if (event.kind == DemoEvents::Event::Kind::Leave) return g_host.simulation->Leave(console);
-        if (event.kind != DemoEvents::Event::Kind::Line) return;
-        if (!Obey(event.line, receiver, console)) return;
+        std::optional<Clock::time_point> wake = deadline;
+        const auto wakeBy = [&](Clock::time_point time) {
+            if (!wake || time < *wake) wake = time;
+        };
+        if (view.live) wakeBy(nextRedraw);
+        const bool waiting = Clock::now() < waitUntil;
+        if (waiting) wakeBy(waitUntil);
+        const DemoEvents::Event event = events.Next(wake, inputOpen && !waiting);
+        switch (event.kind) {
+            // The scenario's sensor leaves, and with it the run ends.
+            case DemoEvents::Event::Kind::Leave: return g_host.simulation->Leave(console);
+            case DemoEvents::Event::Kind::SampleLimit: return;
+            case DemoEvents::Event::Kind::Interrupt: return console.Note("demo: interrupted");
+            case DemoEvents::Event::Kind::InputClosed:
+                inputOpen = false;
+                if (!options.samples && !options.seconds) return;
+                if (!options.seconds && !receiver.askedEnabled()) {
+                    return console.Note("demo: the input has ended with the sensor disabled: no more samples can come");
+                }
+                break;
+            case DemoEvents::Event::Kind::Line: {
+                if (view.echoCommands) console.Note(kPrompt + event.line);
+                const Step step = Obey(event.line, receiver, viewer, console);
+                if (step.quit) return;
+                if (step.waitMs) waitUntil = Clock::now() + std::chrono::milliseconds(*step.waitMs);
+                break;
+            }
+            case DemoEvents::Event::Kind::TimeLimit: break;
+        }
+        const Clock::time_point now = Clock::now();
+        if (deadline && now >= *deadline) return;
+        if (view.live && now >= nextRedraw) {
+            console.ShowStatus(viewer.StatusLines());
+            nextRedraw = now + kRedrawEvery;
+        }
     }
 }
 
@@ -109,7 +182,9 @@ std::string Introduction(const Options& options) {
     text += "; the receiver asks for " + std::to_string(options.periodMs) + " ms";
     if (options.samples) text += "; stops after " + std::to_string(*options.samples) + " samples";
     if (const std::optional<double> limit = TimeLimit(options)) text += "; stops after " + Seconds(*limit);
-    if (options.interactive) text += "; stops on 'quit' or the end of input";
+    if (options.interactive) {
+        text += options.samples || options.seconds ? "; or on 'quit'" : "; stops on 'quit' or the end of input";
+    }
     return text;
 }
 
@@ -130,20 +205,116 @@ bool SetUpHost(const Options& options, Console& console) {
     return true;
 }
 
-std::string Summary(const Receiver& receiver, const RawRecordFile* raw, const Options& options, double elapsed) {
+// "demo: 42 samples received in 4.20 s, ..." and the rate and interval lines below it.
+std::string Summary(const Receiver& receiver, const RawRecordFile* raw, const Options& options, double elapsed,
+                    const RunSummary& summary) {
     std::string text =
         "demo: " + std::to_string(receiver.samplesReceived()) + " samples received in " + Seconds(elapsed);
     if (const std::uint64_t dropped = g_host.samplesDropped.load()) {
         text += ", " + std::to_string(dropped) + " more not forwarded after the limit";
     }
-    if (raw != nullptr) text += ", " + std::to_string(raw->records()) + " records written to " + options.rawFile;
+    if (raw != nullptr) {
+        text += ", " + std::to_string(raw->records()) + " records written to " +
+                (options.rawFile == kStandardOutput ? "standard output" : options.rawFile);
+    }
+    for (const std::string& line : SummaryLines(summary)) text += "\n" + line;
     return text;
+}
+
+// The simulation's closing lines and its balance; `sensorInUse`: the library set one up.
+void FinishSimulation(Simulation& simulation, const Options& options, Console& console, bool sensorInUse) {
+    const VsnSimCensus alive = simulation.Finish(console, options.verbose);
+    console.Note("simulator: " + BalanceSentence(alive, sensorInUse));
+}
+
+// A file the run writes, opened before the run so that a bad name stops it at once; standard
+// output for "-".
+class OutputFile {
+public:
+    bool Open(const std::string& path, std::string& error) {
+        if (path == kStandardOutput) {
+            file_ = stdout;
+            return true;
+        }
+        file_ = std::fopen(path.c_str(), "wb");
+        if (file_ == nullptr) error = "cannot open " + path + " for writing: " + std::strerror(errno);
+        return file_ != nullptr;
+    }
+    ~OutputFile() {
+        if (file_ != nullptr && file_ != stdout) std::fclose(file_);
+    }
+    std::FILE* get() const { return file_; }
+    // Closes the file (standard output is flushed); false when a write or the close failed.
+    bool Close() {
+        std::FILE* const file = std::exchange(file_, nullptr);
+        if (file == nullptr) return true;
+        const bool written = std::ferror(file) == 0;
+        return (file == stdout ? std::fflush(file) == 0 : std::fclose(file) == 0) && written;
+    }
+
+private:
+    std::FILE* file_ = nullptr;
+};
+
+std::string PlotTitle(const Options& options) {
+    std::string title = "vexa-sensor-demo: ";
+    if (!options.replayFile.empty()) return title + "the trace " + options.replayFile + ", replayed";
+    return title + (options.source == SensorSource::Simulated ? "the simulated accelerometer" : "the accelerometer");
+}
+
+// --list: the accelerometers on offer, through the Sensor API, with none set up.
+int ListAccelerometersOnOffer(const Options& options, Console& console) {
+    const VtConsole utf8(stdout);  // the names as the platform spells them
+    console.Note(std::string("demo: the accelerometers of ") + (options.source == SensorSource::Simulated
+                                                                    ? "the simulated sensor service"
+                                                                    : "the platform's sensor service"));
+    std::optional<Simulation> simulation;
+    if (options.source == SensorSource::Simulated && !simulation.emplace(options).Start(console)) return 1;
+    const AccelerometerListing listing = ListAccelerometers();
+    const std::vector<std::string> lines = ListingLines(listing);
+    if (listing.outcome == AccelerometerListing::Outcome::Failed) {
+        console.Error(lines.front());
+    } else {
+        for (const std::string& line : lines) console.Record(line.c_str());
+    }
+    if (simulation) simulation->Finish(console, options.verbose);
+    return listing.outcome == AccelerometerListing::Outcome::Failed ? 1 : 0;
+}
+
+// Where the records and the status block go, and whether the view is live.
+Console::Layout ChooseLayout(const Options& options, const VtConsole& vt, std::FILE* view) {
+    Console::Layout layout;
+    layout.view = view;
+    layout.live = options.view == ViewMode::Live || (options.view == ViewMode::Auto && IsTerminal(view));
+    layout.live = layout.live && vt.enabled();
+    layout.prompt = layout.live && options.interactive && IsTerminal(stdin);
+    layout.notesOnView = view == stderr || IsTerminal(stderr);
+    return layout;
 }
 
 }  // namespace
 
 int RunDemo(const Options& options) {
-    static Console console;  // the library keeps the log callback that writes to it to the end
+    // Never destroyed: the library keeps the log callback that writes to it, and the thread
+    // that reads the console's input reaches it, for the life of the process.
+    static Console& console = *new Console;
+    if (options.list) return ListAccelerometersOnOffer(options, console);
+
+    // Standard output may carry the CSV or the raw records; then the view goes to standard error.
+    std::FILE* const view = options.csvFile == kStandardOutput || options.rawFile == kStandardOutput ? stderr : stdout;
+    const VtConsole vt(view);
+    Console::Layout layout = ChooseLayout(options, vt, view);
+    // Typed at the live view's prompt, keys are read one by one, and the console edits the line.
+    std::optional<KeyInput> keys;
+    if (layout.prompt && !keys.emplace().active()) {
+        keys.reset();
+        layout.prompt = false;
+    }
+    console.Configure(layout);
+    if (options.view == ViewMode::Live && !layout.live) {
+        console.Note("demo: this console takes no VT100 sequences; one line per record instead");
+    }
+
     std::string error;
     const std::optional<LibraryExports> exports = LoadLibraryExports(options.library, error);
     if (!exports) {
@@ -155,7 +326,14 @@ int RunDemo(const Options& options) {
         console.Error(error);
         return 1;
     }
-    Receiver receiver(console, raw.get(), [](const SensorMsg& msg) { g_host.exports.SensorMsgHandleMessage(&msg); });
+    OutputFile csv, plot;
+    if ((!options.csvFile.empty() && !csv.Open(options.csvFile, error)) ||
+        (!options.plotFile.empty() && !plot.Open(options.plotFile, error))) {
+        console.Error(error);
+        return 1;
+    }
+    Viewer viewer(console, csv.get(), layout.live);
+    Receiver receiver(viewer, raw.get(), [](const SensorMsg& msg) { g_host.exports.SensorMsgHandleMessage(&msg); });
     const auto events = std::make_shared<DemoEvents>();
     g_host.exports = *exports;
     g_host.console = &console;
@@ -171,30 +349,63 @@ int RunDemo(const Options& options) {
         if (options.scenario != nullptr) g_host.leaveAfter = options.scenario->leaveAfter;
     }
     if (!SetUpHost(options, console)) {
-        if (simulation) simulation->Finish(console);
+        if (simulation) FinishSimulation(*simulation, options, console, false);
         return 1;
     }
 
     const auto start = std::chrono::steady_clock::now();
+    viewer.Begin();
+    viewer.OrientationSet(options.orientation);
+    if (layout.live) console.ShowStatus(viewer.StatusLines());
     receiver.Send(EnableRequest(kAccelerometer));
     receiver.Send(PeriodRequest(kAccelerometer, options.periodMs));
+    const RunView run{layout.live, options.interactive && !IsTerminal(stdin)};
     if (options.interactive) {
         console.Note(std::string("interactive: ") + CommandsUsage());
-        ReadCommandsInBackground(events);
+        if (keys) {
+            ReadKeysInBackground(events, console);
+        } else {
+            ReadCommandsInBackground(events);
+        }
     }
-    PlayReceiver(options, *events, receiver, console);
+    PlayReceiver(options, run, *events, receiver, viewer, console);
     receiver.Send(DisableRequest(kAccelerometer));
+    // The last of the samples, once the library has stopped them.
+    if (layout.live) console.ShowStatus(viewer.StatusLines());
     g_host.exports.SensorMsgSendReattach(kAccelerometer, ToReceiver);
     g_host.exports.SensorMsgSendStopReceiver(ToReceiver);
     const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    console.EndLive();
 
-    console.Note(Summary(receiver, raw.get(), options, elapsed));
-    if (simulation) simulation->Finish(console);
-    if (raw && !raw->Close(error)) {
-        console.Error(error);
-        return 1;
+    console.Note(Summary(receiver, raw.get(), options, elapsed, viewer.Summarize()));
+    if (simulation) FinishSimulation(*simulation, options, console, true);
+    int status = 0;
+    const auto fail = [&](const std::string& message) {
+        console.Error(message);
+        status = 1;
+    };
+    if (csv.get() != nullptr) {
+        std::uint64_t rows = 0;
+        const std::string where = options.csvFile == kStandardOutput ? "standard output" : options.csvFile;
+        if (viewer.FinishCsv(rows) && csv.Close()) {
+            console.Note("demo: " + std::to_string(rows) + " rows of samples written to " + where);
+        } else {
+            fail("cannot write " + where);
+        }
     }
-    return 0;
+    if (plot.get() != nullptr) {
+        PlotOptions plotOptions;
+        plotOptions.title = PlotTitle(options);
+        const std::string svg = viewer.Plot(plotOptions);
+        const bool written = std::fwrite(svg.data(), 1, svg.size(), plot.get()) == svg.size();
+        if (plot.Close() && written) {
+            console.Note("demo: the plot written to " + options.plotFile);
+        } else {
+            fail("cannot write " + options.plotFile);
+        }
+    }
+    if (raw && !raw->Close(error)) fail(error);
+    return status;
 }
 
 }  // namespace vsn::demo

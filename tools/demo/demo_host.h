@@ -10,10 +10,13 @@
 //      HostSetupAccelerometer with a sample function that hands each sample to
 //      SensorMsgSendAccelerometerEvent with the send function that carries it to the receiver;
 //   5. as the receiver, sends EnableSensor and SetSensorPeriod through SensorMsgHandleMessage,
-//      prints every AccelerometerEvent it receives, and, with --interactive, sends the requests
-//      typed on standard input;
-//   6. at the end sends DisableSensor, and the host sends Reattach and StopReceiver; with
-//      --simulate, prints what the simulated service saw and uninstalls it.
+//      shows every record it receives (viewer.h: the live view on a terminal, else a line per
+//      record; the CSV) and, with --interactive, obeys the commands of its console;
+//   6. at the end sends DisableSensor, and the host sends Reattach and StopReceiver; then the
+//      summary, the plot, and with --simulate the simulator's balance before it is uninstalled.
+//
+// With --list it does none of that: it lists the accelerometers the sensor service offers
+// (accelerometer_list.h), on the simulated service when it is the source.
 #pragma once
 
 #include "demo/demo_options.h"

@@ -30,7 +30,31 @@ std::optional<double> ParsePositiveSeconds(std::string_view text) {
 
 bool TakesValue(std::string_view name) {
     return name == "--period" || name == "--orientation" || name == "--samples" || name == "--seconds" ||
-           name == "--raw" || name == "--library" || name == "--replay" || name == "--scenario";
+           name == "--raw" || name == "--library" || name == "--replay" || name == "--scenario" || name == "--csv" ||
+           name == "--plot";
+}
+
+bool IsFlag(std::string_view name) {
+    return name == "--simulate" || name == "--real" || name == "--interactive" || name == "--loop" ||
+           name == "--live" || name == "--lines" || name == "--list" || name == "--verbose";
+}
+
+// Options of a run that --list, which sets no sensor up, has no use for.
+bool OnlyForARun(std::string_view name) {
+    return name == "--period" || name == "--orientation" || name == "--samples" || name == "--seconds" ||
+           name == "--raw" || name == "--library" || name == "--csv" || name == "--plot" || name == "--interactive" ||
+           name == "--loop" || name == "--live" || name == "--lines";
+}
+
+void ApplyFlag(std::string_view name, Options& options) {
+    if (name == "--simulate") options.source = SensorSource::Simulated;
+    if (name == "--real") options.source = SensorSource::Platform;
+    if (name == "--interactive") options.interactive = true;
+    if (name == "--loop") options.loop = true;
+    if (name == "--live") options.view = ViewMode::Live;
+    if (name == "--lines") options.view = ViewMode::Lines;
+    if (name == "--list") options.list = true;
+    if (name == "--verbose") options.verbose = true;
 }
 
 // Applies one option that takes a value; returns an error line, empty when it was good.
@@ -55,6 +79,12 @@ std::string ApplyValue(std::string_view name, const std::string& value, Options&
     } else if (name == "--raw") {
         if (value.empty()) return "--raw takes a file name";
         options.rawFile = value;
+    } else if (name == "--csv") {
+        if (value.empty()) return "--csv takes a file name, or - for standard output";
+        options.csvFile = value;
+    } else if (name == "--plot") {
+        if (value.empty() || value == kStandardOutput) return "--plot takes a file name";
+        options.plotFile = value;
     } else if (name == "--library") {
         if (value.empty()) return "--library takes a file name";
         options.library = value;
@@ -68,9 +98,29 @@ std::string ApplyValue(std::string_view name, const std::string& value, Options&
     return {};
 }
 
+// The options given, by name, in their order on the command line.
+using Given = std::vector<std::string>;
+
+bool Has(const Given& given, std::string_view name) {
+    for (const std::string& each : given)
+        if (each == name) return true;
+    return false;
+}
+
 // What no single option can refuse: options that do not go together. An error line, or empty.
-std::string CheckCombination(const Options& options, bool realAsked) {
+std::string CheckCombination(const Options& options, const Given& given) {
     const bool replay = !options.replayFile.empty();
+    const bool realAsked = Has(given, "--real");
+    if (realAsked && Has(given, "--simulate")) return "--simulate does not go with --real: one sensor source at a time";
+    if (Has(given, "--live") && Has(given, "--lines")) return "--lines does not go with --live: one view at a time";
+    if (options.list) {
+        for (const std::string& name : given) {
+            if (OnlyForARun(name)) return name + " does not go with --list, which sets no accelerometer up";
+        }
+    }
+    if (options.csvFile == kStandardOutput && options.rawFile == kStandardOutput) {
+        return "--csv - does not go with --raw -: both would write to standard output";
+    }
     if (options.loop && !replay) return "--loop goes with --replay";
     if (realAsked && replay) return "--replay does not go with --real: the simulated accelerometer replays the trace";
     if (realAsked && options.scenario != nullptr) {
@@ -89,7 +139,7 @@ const char* DefaultLibraryFile() { return VSN_LIBRARY_FILE_NAME; }
 ParsedOptions ParseOptions(const std::vector<std::string>& arguments) {
     ParsedOptions parsed;
     parsed.options.library = DefaultLibraryFile();
-    bool realAsked = false;
+    Given given;
     auto fail = [&](std::string error) {
         parsed.outcome = ParsedOptions::Outcome::Error;
         parsed.error = std::move(error);
@@ -104,16 +154,10 @@ ParsedOptions ParseOptions(const std::vector<std::string>& arguments) {
             parsed.outcome = ParsedOptions::Outcome::Help;
             return parsed;
         }
-        if (name == "--simulate" || name == "--real" || name == "--interactive" || name == "--loop") {
+        if (IsFlag(name)) {
             if (equals != std::string::npos) return fail(name + " takes no value");
-            if (name == "--interactive") {
-                parsed.options.interactive = true;
-            } else if (name == "--loop") {
-                parsed.options.loop = true;
-            } else {
-                parsed.options.source = name == "--simulate" ? SensorSource::Simulated : SensorSource::Platform;
-                realAsked = name == "--real";
-            }
+            ApplyFlag(name, parsed.options);
+            given.push_back(name);
             continue;
         }
         if (!TakesValue(name)) {
@@ -137,14 +181,19 @@ ParsedOptions ParseOptions(const std::vector<std::string>& arguments) {
             parsed.aboutScenario = name == "--scenario";
             return fail(std::move(error));
         }
+        given.push_back(name);
     }
-    std::string error = CheckCombination(parsed.options, realAsked);
+    std::string error = CheckCombination(parsed.options, given);
     if (!error.empty()) return fail(std::move(error));
     // A trace or a scenario is played on the simulated service.
     if (!parsed.options.replayFile.empty() || parsed.options.scenario != nullptr) {
         parsed.options.source = SensorSource::Simulated;
     }
     return parsed;
+}
+
+std::string ErrorLine(const ParsedOptions& parsed) {
+    return parsed.error + (parsed.aboutScenario ? "; try --scenario help" : "; try --help");
 }
 
 std::optional<double> TimeLimit(const Options& options) {
@@ -159,29 +208,51 @@ std::string Usage() {
         "Usage: vexa-sensor-demo [OPTION]...\n"
         "Runs Vexa-Sensor-Native as a host does and plays the receiver: samples flow from an\n"
         "accelerometer through the library to the receiver, and the receiver's requests reach\n"
-        "the sensor. Log lines go to standard error, decoded records to standard output.\n"
-        "\n";
+        "the sensor. On a terminal the receiver shows a live view: the last sample, the rate\n"
+        "and the intervals, redrawn in place, with the records and the log scrolling above it.\n"
+        "Elsewhere, or with --lines, it prints one line per record, stamped with the ms since\n"
+        "the run began. Log lines go to standard error, records to standard output.\n"
+        "\n"
+        "The sensor:\n";
     text += std::string("  --simulate         the simulated accelerometer") +
             (simulatedByDefault ? " (the default here)\n" : "\n");
     text += std::string("  --real             the PC's accelerometer, through the platform's sensor service") +
             (simulatedByDefault ? "\n" : " (the default here)\n");
     text +=
+        "  --replay FILE      the simulated accelerometer reports the rows of a trace, a CSV\n"
+        "                     file of x,y,z or time_ms,x,y,z in g, not gravity (implies\n"
+        "                     --simulate)\n"
+        "  --loop             with --replay: start the trace over at its end\n"
+        "  --scenario NAME    set up one of the scenarios below on the simulated service\n"
+        "                     (implies --simulate); 'help' lists them\n"
+        "  --list             list the accelerometers the sensor service offers, with name,\n"
+        "                     vendor, model, state and minimum interval, and set none up\n"
+        "\n"
+        "The run:\n"
         "  --period MS        the report period the receiver asks for, in ms (default 100;\n"
         "                     the sensor's minimum applies below it)\n"
         "  --orientation N    the display orientation, 0 to 3 (default 0)\n"
         "  --samples N        stop after N samples\n"
         "  --seconds S        stop after S seconds (default 5, unless --samples or\n"
         "                     --interactive is given)\n"
-        "  --raw FILE         write every record to FILE as it would go on the wire, 36 bytes\n"
-        "                     each, in the order they cross, both directions\n"
         "  --interactive      read the receiver's requests from standard input, one a line:\n"
-        "                     enable, disable, period MS, orientation N, quit\n"
-        "  --replay FILE      the simulated accelerometer reports the rows of a trace, a CSV\n"
-        "                     file of x,y,z or time_ms,x,y,z in g, not gravity (implies\n"
-        "                     --simulate)\n"
-        "  --loop             with --replay: start the trace over at its end\n"
-        "  --scenario NAME    set up one of the scenarios below on the simulated service\n"
-        "                     (implies --simulate); 'help' lists them\n";
+        "                     enable, disable, period MS, orientation N, status, wait MS,\n"
+        "                     help, quit; the end of input ends the run once --samples and\n"
+        "                     --seconds, if given, are reached\n"
+        "\n"
+        "What the receiver writes:\n"
+        "  --live             the live view, even when the output is not a terminal\n"
+        "  --lines            one line per record, even on a terminal\n"
+        "  --csv FILE         every sample received, as rows of time_ms,x_g,y_g,z_g, a trace\n"
+        "                     that --replay takes ('-': standard output)\n"
+        "  --plot FILE        x, y and z against time, with the periods asked marked, as an\n"
+        "                     SVG picture written at the end\n"
+        "  --raw FILE         write every record to FILE as it would go on the wire, 36 bytes\n"
+        "                     each, in the order they cross, both directions ('-': standard\n"
+        "                     output)\n"
+        "  --verbose          at the end, the simulator's counts of the objects still alive\n"
+        "\n"
+        "Others:\n";
     text += std::string("  --library FILE     load the library from FILE (default ") + DefaultLibraryFile() + ")\n";
     text +=
         "  --help             show this help\n"
@@ -190,7 +261,8 @@ std::string Usage() {
     text +=
         "\n"
         "Exit status: 0 when the run completed, 1 when it could not (no library, no sensor,\n"
-        "a bad trace, a scenario whose setup fails), 2 for a bad command line.\n";
+        "a bad trace, a scenario whose setup fails, a file that cannot be written), 2 for a\n"
+        "bad command line.\n";
     return text;
 }
 

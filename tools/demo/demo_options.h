@@ -23,18 +23,33 @@ inline constexpr SensorSource kDefaultSource = SensorSource::Simulated;
 
 inline constexpr double kDefaultSeconds = 5.0;
 
+// How the receiver shows what it gets.
+enum class ViewMode {
+    Auto,   // the live view when the output is a terminal, else one line per record
+    Live,   // the live view, asked for by --live
+    Lines,  // one line per record, asked for by --lines
+};
+
+// The file name that stands for standard output in --csv and --raw.
+inline constexpr const char* kStandardOutput = "-";
+
 struct Options {
     SensorSource source = kDefaultSource;
     std::uint32_t periodMs = 100;
     std::uint32_t orientation = 0;
     std::optional<std::uint64_t> samples;  // stop after this many samples
     std::optional<double> seconds;         // stop after this long
-    std::string rawFile;                   // empty: no raw record file
+    std::string rawFile;                   // empty: no raw record file; "-": standard output
     bool interactive = false;
     std::string library;                 // the library's file, as dlopen / LoadLibraryA take it
     std::string replayFile;              // empty: the gravity signal
     bool loop = false;                   // start the trace over at its end
     const Scenario* scenario = nullptr;  // null: the plain run
+    ViewMode view = ViewMode::Auto;
+    std::string csvFile;   // empty: no CSV; "-": standard output
+    std::string plotFile;  // empty: no plot
+    bool list = false;     // list the accelerometers instead of a run
+    bool verbose = false;  // the simulator's counts at the end
 };
 
 struct ParsedOptions {
@@ -42,11 +57,15 @@ struct ParsedOptions {
     Outcome outcome = Outcome::Run;
     Options options;
     std::string error;           // for Error: one line, without the program's name
-    bool aboutScenario = false;  // for Error: the list of scenarios, not the usage, follows the line
+    bool aboutScenario = false;  // for Error: the hint is "--scenario help", not "--help"
 };
 
 // `arguments` without the program name. Accepts "--name value" and "--name=value".
 ParsedOptions ParseOptions(const std::vector<std::string>& arguments);
+
+// The one line a bad command line gets: the error and where to look further, without the
+// program's name ("unknown option '--x'; try --help").
+std::string ErrorLine(const ParsedOptions& parsed);
 
 // How long the demo runs, in seconds: --seconds when given; otherwise kDefaultSeconds, unless a
 // sample limit or --interactive says when to stop (then no time limit).

@@ -17,11 +17,9 @@ int main(int argc, char** argv) {
             case vsn::demo::ParsedOptions::Outcome::ScenarioHelp:
                 std::fputs(vsn::demo::ScenariosText().c_str(), stdout);
                 return 0;
-            case vsn::demo::ParsedOptions::Outcome::Error: {
-                const std::string more = parsed.aboutScenario ? vsn::demo::ScenariosText() : vsn::demo::Usage();
-                std::fprintf(stderr, "vexa-sensor-demo: %s\n%s", parsed.error.c_str(), more.c_str());
+            case vsn::demo::ParsedOptions::Outcome::Error:
+                std::fprintf(stderr, "vexa-sensor-demo: %s\n", vsn::demo::ErrorLine(parsed).c_str());
                 return 2;
-            }
             case vsn::demo::ParsedOptions::Outcome::Run: return vsn::demo::RunDemo(parsed.options);
         }
     } catch (const std::exception& failure) {

@@ -1,15 +1,13 @@
 #include "demo/receiver.h"
 
-#include "demo/record_text.h"
-
 namespace vsn::demo {
 
-Receiver::Receiver(Console& console, RawRecordFile* raw, std::function<void(const SensorMsg&)> toHost)
-    : console_(console), raw_(raw), toHost_(std::move(toHost)) {}
+Receiver::Receiver(Viewer& viewer, RawRecordFile* raw, std::function<void(const SensorMsg&)> toHost)
+    : viewer_(viewer), raw_(raw), toHost_(std::move(toHost)) {}
 
 void Receiver::Cross(const char* direction, const SensorMsg& msg) {
     if (raw_ != nullptr) raw_->Write(msg);
-    console_.Record(std::string("receiver ") + direction + " " + DescribeRecord(msg));
+    viewer_.Cross(direction, msg);
 }
 
 void Receiver::Receive(const SensorMsg& msg) {
@@ -18,6 +16,9 @@ void Receiver::Receive(const SensorMsg& msg) {
 }
 
 void Receiver::Send(const SensorMsg& msg) {
+    if (msg.type == EnableSensor || msg.type == DisableSensor) {
+        askedEnabled_.store(msg.type == EnableSensor, std::memory_order_relaxed);
+    }
     Cross("->", msg);
     toHost_(msg);
 }

@@ -1,5 +1,5 @@
-// The receiver the demo plays: the far end of the host's transport. It prints every record that
-// crosses, "receiver <- " for those the library sends it and "receiver -> " for its own
+// The receiver the demo plays: the far end of the host's transport. It hands every record that
+// crosses to the viewer (viewer.h), "<-" for those the library sends it and "->" for its own
 // requests, writes them to the raw record file when there is one, and hands its requests to
 // the host's side of the transport.
 //
@@ -11,7 +11,7 @@
 #include <cstdint>
 #include <functional>
 
-#include "demo/console.h"
+#include "demo/viewer.h"
 #include "demo/wire_format.h"
 #include "vexa_sensor_native.h"
 
@@ -20,21 +20,24 @@ namespace vsn::demo {
 class Receiver {
 public:
     // `toHost` carries a request to the host, which hands it to SensorMsgHandleMessage.
-    Receiver(Console& console, RawRecordFile* raw, std::function<void(const SensorMsg&)> toHost);
+    Receiver(Viewer& viewer, RawRecordFile* raw, std::function<void(const SensorMsg&)> toHost);
 
     void Receive(const SensorMsg& msg);
     void Send(const SensorMsg& msg);
 
     // AccelerometerEvent records received so far.
     std::uint64_t samplesReceived() const { return samples_.load(std::memory_order_relaxed); }
+    // Whether the receiver's last EnableSensor or DisableSensor request was an enable.
+    bool askedEnabled() const { return askedEnabled_.load(std::memory_order_relaxed); }
 
 private:
     void Cross(const char* direction, const SensorMsg& msg);
 
-    Console& console_;
+    Viewer& viewer_;
     RawRecordFile* raw_;
     std::function<void(const SensorMsg&)> toHost_;
     std::atomic<std::uint64_t> samples_{0};
+    std::atomic<bool> askedEnabled_{false};
 };
 
 }  // namespace vsn::demo

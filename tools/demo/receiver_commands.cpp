@@ -50,20 +50,38 @@ Command ParseCommand(std::string_view line) {
     if (verb == "disable") return noArgument(Command::Kind::Disable);
     if (verb == "quit" || verb == "exit") return noArgument(Command::Kind::Quit);
     if (verb == "help") return noArgument(Command::Kind::Help);
-    if (verb == "period" || verb == "orientation") {
-        const bool period = verb == "period";
-        const std::uint32_t max = period ? std::numeric_limits<std::uint32_t>::max() : 3;
-        Command command{period ? Command::Kind::Period : Command::Kind::Orientation, 0, {}};
-        if (words.size() != 2 || !ParseNumber(words[1], max, command.value)) {
-            return Invalid(period ? "'period' takes a number of milliseconds, from 0 to 4294967295"
-                                  : "'orientation' takes 0, 1, 2 or 3",
-                           "", "");
+    if (verb == "status") return noArgument(Command::Kind::Status);
+    if (verb == "period" || verb == "wait") {
+        Command command{verb == "period" ? Command::Kind::Period : Command::Kind::Wait, 0, {}};
+        if (words.size() != 2 || !ParseNumber(words[1], std::numeric_limits<std::uint32_t>::max(), command.value)) {
+            return Invalid("'", verb, "' takes a number of milliseconds, from 0 to 4294967295");
+        }
+        return command;
+    }
+    if (verb == "orientation") {
+        Command command{Command::Kind::Orientation, 0, {}};
+        if (words.size() != 2 || !ParseNumber(words[1], 3, command.value)) {
+            return Invalid("'orientation' takes 0, 1, 2 or 3", "", "");
         }
         return command;
     }
     return Invalid("unknown command '", verb, "'");
 }
 
-const char* CommandsUsage() { return "commands: enable, disable, period MS, orientation N (0 to 3), quit"; }
+const char* CommandsUsage() {
+    return "commands: enable, disable, period MS, orientation N (0 to 3), status, wait MS, help, quit";
+}
+
+const char* CommandsHelp() {
+    return "  enable         the receiver asks for samples\n"
+           "  disable        the receiver asks for no more samples\n"
+           "  period MS      the receiver asks for a sample every MS ms\n"
+           "  orientation N  the host sets the display orientation: 0 landscape, 1 portrait,\n"
+           "                 2 landscape flipped, 3 portrait flipped\n"
+           "  status         the last sample, the rate and the intervals, once\n"
+           "  wait MS        take the next command MS ms from now (for scripts)\n"
+           "  help           this list\n"
+           "  quit           end the run now (or: exit)\n";
+}
 
 }  // namespace vsn::demo

@@ -1,4 +1,5 @@
-// The receiver's requests in --interactive mode, one a line on standard input.
+// The receiver's console in --interactive mode: its requests and the console's own commands,
+// one a line on standard input.
 #pragma once
 
 #include <cstdint>
@@ -8,17 +9,20 @@
 namespace vsn::demo {
 
 struct Command {
-    enum class Kind { Enable, Disable, Period, Orientation, Quit, Help, Blank, Invalid };
+    enum class Kind { Enable, Disable, Period, Orientation, Status, Wait, Quit, Help, Blank, Invalid };
     Kind kind = Kind::Blank;
-    std::uint32_t value = 0;  // Period: milliseconds; Orientation: 0 to 3
+    std::uint32_t value = 0;  // Period and Wait: milliseconds; Orientation: 0 to 3
     std::string error;        // Invalid: one line saying what is wrong
 };
 
-// "enable", "disable", "period MS", "orientation N", "quit" (or "exit"), "help"; words are
-// separated by blanks, case matters, and a blank line is Blank.
+// "enable", "disable", "period MS", "orientation N", "status", "wait MS", "quit" (or "exit"),
+// "help"; words are separated by blanks, case matters, and a blank line is Blank.
 Command ParseCommand(std::string_view line);
 
-// The one-line list of commands printed after a bad one.
+// The one-line list of commands.
 const char* CommandsUsage();
+
+// What `help` prints: a line per command and what it does, each ending in a line break.
+const char* CommandsHelp();
 
 }  // namespace vsn::demo

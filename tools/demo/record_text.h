@@ -2,6 +2,7 @@
 // records the receiver builds.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -21,6 +22,13 @@ double DecodeAcceleration(std::int64_t value);
 //   "SetSensorPeriod     handle 1  period 100 ms"
 //   "StopReceiver        handle 0"
 std::string DescribeRecord(const SensorMsg& msg);
+
+// Room for any line DescribeRecord makes, and its terminating null.
+inline constexpr std::size_t kRecordTextChars = 160;
+
+// DescribeRecord's line written into `out`, `size` chars at most with the null, for the sample
+// path, which allocates nothing; returns its length.
+std::size_t WriteRecordText(const SensorMsg& msg, char* out, std::size_t size);
 
 // Requests as the receiver sends them, every defined byte set (all but the fields used are 0).
 SensorMsg EnableRequest(std::int32_t handle);

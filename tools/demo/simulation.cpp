@@ -111,7 +111,7 @@ void Simulation::Leave(Console& console) {
     VsnSimLeave(reporting_);
 }
 
-void Simulation::Finish(Console& console) {
+VsnSimCensus Simulation::Finish(Console& console, bool verbose) {
     for (const std::int32_t id : ids_) {
         if (const std::int32_t requests = VsnSimPermissionRequests(id)) {
             console.Note("simulator: " + std::to_string(requests) + " permission request" + (requests == 1 ? "" : "s") +
@@ -129,7 +129,8 @@ void Simulation::Finish(Console& console) {
     VsnSimUninstall();
     VsnSimCensus alive{};
     VsnSimGetCensus(&alive);
-    console.Note(line + "alive: " + DescribeAlive(alive));
+    if (verbose) console.Note(line + "alive: " + DescribeAlive(alive));
+    return alive;
 }
 
 }  // namespace vsn::demo

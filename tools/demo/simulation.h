@@ -12,6 +12,7 @@
 
 #include "demo/console.h"
 #include "demo/demo_options.h"
+#include "vexa_sensor_simulator.h"
 
 namespace vsn::demo {
 
@@ -27,11 +28,11 @@ public:
     // The reporting sensor leaves, as at the end of the scenario "leaves".
     void Leave(Console& console);
 
-    // The closing lines (permission requests, the reporting sensor's reports and interval and
-    // whether the library's sink is still attached, the objects still alive once the service is
-    // uninstalled), then uninstalls it. The library keeps the sensor manager and the sensor it
-    // uses for as long as it is loaded; those stay alive.
-    void Finish(Console& console);
+    // The closing lines (the permission requests; with `verbose`, the reporting sensor's reports
+    // and interval, whether the library's sink is still attached and the objects still alive once
+    // the service is uninstalled), then uninstalls it. Returns those objects: the library keeps
+    // the sensor manager and the sensor it uses for as long as it is loaded; those stay alive.
+    VsnSimCensus Finish(Console& console, bool verbose);
 
 private:
     const Scenario& scenario_;

@@ -4,6 +4,11 @@
 #include <cstring>
 #include <utility>
 
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#endif
+
 namespace vsn::demo {
 
 namespace {
@@ -31,16 +36,26 @@ std::array<std::uint8_t, kWireRecordBytes> WireBytes(const SensorMsg& msg) {
 }
 
 std::unique_ptr<RawRecordFile> RawRecordFile::Open(const std::string& path, std::string& error) {
+    if (path == "-") {
+#ifdef _WIN32
+        // Records are bytes: no line ends translated on their way out.
+        if (_setmode(_fileno(stdout), _O_BINARY) == -1) {
+            error = std::string("cannot make standard output binary: ") + std::strerror(errno);
+            return nullptr;
+        }
+#endif
+        return std::unique_ptr<RawRecordFile>(new RawRecordFile(stdout, "standard output", false));
+    }
     std::FILE* file = std::fopen(path.c_str(), "wb");
     if (file == nullptr) {
         error = "cannot open " + path + " for writing: " + std::strerror(errno);
         return nullptr;
     }
-    return std::unique_ptr<RawRecordFile>(new RawRecordFile(file, path));
+    return std::unique_ptr<RawRecordFile>(new RawRecordFile(file, path, true));
 }
 
 RawRecordFile::~RawRecordFile() {
-    if (file_ != nullptr) std::fclose(file_);
+    if (file_ != nullptr && owned_) std::fclose(file_);
 }
 
 void RawRecordFile::Write(const SensorMsg& msg) {
@@ -54,7 +69,8 @@ void RawRecordFile::Write(const SensorMsg& msg) {
 bool RawRecordFile::Close(std::string& error) {
     std::lock_guard lock(mutex_);
     if (file_ == nullptr) return !failed_;
-    const bool closed = std::fclose(std::exchange(file_, nullptr)) == 0;
+    std::FILE* const file = std::exchange(file_, nullptr);
+    const bool closed = owned_ ? std::fclose(file) == 0 : std::fflush(file) == 0 && std::ferror(file) == 0;
     if (failed_ || !closed) {
         error = "cannot write " + path_;
         return false;

@@ -20,7 +20,8 @@ std::array<std::uint8_t, kWireRecordBytes> WireBytes(const SensorMsg& msg);
 // A file of wire records, one after another. Threads: Write may come from any thread.
 class RawRecordFile {
 public:
-    // Creates or truncates `path`; null with `error` set when it cannot be opened.
+    // Creates or truncates `path`, or takes standard output (made binary) for "-"; null with
+    // `error` set when it cannot be opened.
     static std::unique_ptr<RawRecordFile> Open(const std::string& path, std::string& error);
     ~RawRecordFile();
     RawRecordFile(const RawRecordFile&) = delete;
@@ -32,11 +33,12 @@ public:
     std::uint64_t records() const;
 
 private:
-    RawRecordFile(std::FILE* file, std::string path) : file_(file), path_(std::move(path)) {}
+    RawRecordFile(std::FILE* file, std::string path, bool owned) : file_(file), path_(std::move(path)), owned_(owned) {}
 
     mutable std::mutex mutex_;
     std::FILE* file_;  // guarded by mutex_; null once closed
     std::string path_;
+    bool owned_;  // false for standard output, which is flushed but left open
     std::uint64_t records_ = 0;
     bool failed_ = false;
 };

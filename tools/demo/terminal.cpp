@@ -1,0 +1,134 @@
+#include "demo/terminal.h"
+
+#include <cerrno>
+
+#ifdef _WIN32
+#include <conio.h>
+#include <io.h>
+#include <windows.h>
+#else
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <atomic>
+#endif
+
+namespace vsn::demo {
+
+#ifdef _WIN32
+
+namespace {
+
+#ifndef ENABLE_VIRTUAL_TERMINAL_PROCESSING
+#define ENABLE_VIRTUAL_TERMINAL_PROCESSING 0x0004
+#endif
+
+HANDLE HandleOf(std::FILE* stream) { return reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stream))); }
+
+}  // namespace
+
+bool IsTerminal(std::FILE* stream) {
+    DWORD mode = 0;
+    return GetConsoleMode(HandleOf(stream), &mode) != 0;
+}
+
+std::size_t TerminalColumns(std::FILE* stream) {
+    CONSOLE_SCREEN_BUFFER_INFO info;
+    if (GetConsoleScreenBufferInfo(HandleOf(stream), &info) == 0) return 0;
+    const int columns = info.srWindow.Right - info.srWindow.Left + 1;
+    return columns > 0 ? static_cast<std::size_t>(columns) : 0;
+}
+
+VtConsole::VtConsole(std::FILE* stream) {
+    const HANDLE console = HandleOf(stream);
+    DWORD mode = 0;
+    if (GetConsoleMode(console, &mode) == 0) return;  // a pipe or a file: the bytes go as they are
+    if ((mode & ENABLE_VIRTUAL_TERMINAL_PROCESSING) == 0) {
+        if (SetConsoleMode(console, mode | ENABLE_VIRTUAL_TERMINAL_PROCESSING) == 0) {
+            enabled_ = false;
+            return;
+        }
+        console_ = console;
+        mode_ = mode;
+    }
+    const UINT codePage = GetConsoleOutputCP();
+    if (codePage != CP_UTF8 && SetConsoleOutputCP(CP_UTF8) != 0) codePage_ = codePage;
+}
+
+VtConsole::~VtConsole() {
+    if (console_ != nullptr) SetConsoleMode(console_, mode_);
+    if (codePage_ != 0) SetConsoleOutputCP(codePage_);
+}
+
+// _getch reads a key without echo, whatever the console's mode, and leaves the mode as it was.
+KeyInput::KeyInput() : active_(IsTerminal(stdin)) {}
+
+KeyInput::~KeyInput() = default;
+
+int ReadKey() {
+    const int key = _getch();
+    return key == EOF ? -1 : key;
+}
+
+#else
+
+bool IsTerminal(std::FILE* stream) { return isatty(fileno(stream)) == 1; }
+
+std::size_t TerminalColumns(std::FILE* stream) {
+    winsize size{};
+    if (ioctl(fileno(stream), TIOCGWINSZ, &size) != 0) return 0;
+    return size.ws_col;
+}
+
+VtConsole::VtConsole(std::FILE*) {}
+
+VtConsole::~VtConsole() = default;
+
+namespace {
+
+// The terminal's mode before KeyInput changed it, for the signal handler to put back.
+termios g_savedMode;
+std::atomic<bool> g_modeChanged{false};
+
+void RestoreAndEnd(int signal) {
+    if (g_modeChanged.exchange(false)) tcsetattr(STDIN_FILENO, TCSANOW, &g_savedMode);
+    ::signal(signal, SIG_DFL);
+    raise(signal);
+}
+
+}  // namespace
+
+KeyInput::KeyInput() {
+    if (isatty(STDIN_FILENO) != 1 || tcgetattr(STDIN_FILENO, &g_savedMode) != 0) return;
+    termios keys = g_savedMode;
+    keys.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ISIG);
+    keys.c_cc[VMIN] = 1;
+    keys.c_cc[VTIME] = 0;
+    for (const int signal : {SIGTERM, SIGHUP}) ::signal(signal, RestoreAndEnd);
+    g_modeChanged = true;
+    if (tcsetattr(STDIN_FILENO, TCSANOW, &keys) != 0) {
+        g_modeChanged = false;
+        return;
+    }
+    active_ = true;
+}
+
+KeyInput::~KeyInput() {
+    if (active_ && g_modeChanged.exchange(false)) tcsetattr(STDIN_FILENO, TCSANOW, &g_savedMode);
+}
+
+int ReadKey() {
+    unsigned char byte = 0;
+    for (;;) {
+        const ssize_t count = read(STDIN_FILENO, &byte, 1);
+        if (count == 1) return byte;
+        if (count < 0 && errno == EINTR) continue;
+        return -1;
+    }
+}
+
+#endif
+
+}  // namespace vsn::demo

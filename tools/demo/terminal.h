@@ -1,0 +1,61 @@
+// What the demo asks of the terminal it runs in: whether a stream is one, how wide it is, and,
+// on Windows, a console that takes the VT100 sequences of the live view.
+#pragma once
+
+#include <cstddef>
+#include <cstdio>
+
+namespace vsn::demo {
+
+// True when `stream` is a terminal (on Windows, a console).
+bool IsTerminal(std::FILE* stream);
+
+// The terminal's width in columns; 0 when `stream` is not a terminal or does not say.
+std::size_t TerminalColumns(std::FILE* stream);
+
+// For its lifetime, the console of `stream` reads VT100 sequences and UTF-8: on Windows
+// ENABLE_VIRTUAL_TERMINAL_PROCESSING in the console's mode and the UTF-8 output code page, both
+// put back as they were when it goes. Elsewhere, and for a stream that is not a console, there
+// is nothing to switch on.
+class VtConsole {
+public:
+    explicit VtConsole(std::FILE* stream);
+    ~VtConsole();
+    VtConsole(const VtConsole&) = delete;
+    VtConsole& operator=(const VtConsole&) = delete;
+
+    // False when the console would not take the sequences (a Windows console before Windows 10).
+    bool enabled() const { return enabled_; }
+
+private:
+    bool enabled_ = true;
+#ifdef _WIN32
+    void* console_ = nullptr;  // the HANDLE whose mode was changed, or null
+    unsigned long mode_ = 0;   // its mode before
+    unsigned codePage_ = 0;    // the output code page before; 0: unchanged
+#endif
+};
+
+// Standard input as keys, one byte at a time, without the terminal's echo or its line editing,
+// for a prompt that edits its own line: on Linux the terminal's canonical mode, echo and signal
+// keys are off for the object's lifetime (Ctrl-C comes as a key), and put back when it goes or a
+// signal (SIGTERM, SIGHUP) ends the process; on Windows _getch reads keys so already.
+class KeyInput {
+public:
+    KeyInput();
+    ~KeyInput();
+    KeyInput(const KeyInput&) = delete;
+    KeyInput& operator=(const KeyInput&) = delete;
+
+    // False when standard input is not a terminal, or its mode could not be changed.
+    bool active() const { return active_; }
+
+private:
+    bool active_ = false;
+};
+
+// The next byte from the keys of a KeyInput: -1 at the end of input or on an error. On Windows a
+// function or arrow key comes as 0 or 0xE0 and one more byte.
+int ReadKey();
+
+}  // namespace vsn::demo
