@@ -1,7 +1,8 @@
 # The settings of a shipped Windows binary (the DLL, the demo), on the windows builds only:
 #   - the stack protector (-fstack-protector-strong) on the binary's own code: the target and the
-#     project's static and object libraries it links, followed transitively. Whatever else links
-#     those libraries (the test suites) links the protector's run time, libssp, with them;
+#     project's static and object libraries it links, followed transitively, with the project's
+#     own guard (src/common/stack_guard.c). Whatever else links those libraries (the test suites)
+#     links the compiler's, libssp, with them;
 #   - ASLR with 64-bit (high-entropy) addresses and non-executable data, said explicitly rather
 #     than left to the linker's defaults;
 #   - no symbol table and no DWARF in the binary itself. With PDB_NAME, the symbols go to a PDB of
@@ -50,6 +51,9 @@ function(vsn_windows_binary target)
       target_link_options(${code} INTERFACE -fstack-protector-strong)
     endif()
   endforeach()
+  # The guard and its failure handler are the project's own (src/common/stack_guard.c), seeded
+  # without loading a DLL: libssp's, which the driver still names, is then never pulled in.
+  target_sources(${target} PRIVATE $<TARGET_OBJECTS:vsn_stack_guard>)
   target_link_options(${target} PRIVATE -fstack-protector-strong
     -Wl,--dynamicbase -Wl,--high-entropy-va -Wl,--nxcompat)
   if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
