@@ -7,6 +7,7 @@
  * from kernel32 without loading anything, before any of the binary's own constructors run.
  */
 #include <stdint.h>
+#include <string.h>
 #include <windows.h>
 
 /* The guard word every protected function checks on its way out. Its value before the seeding
@@ -23,19 +24,21 @@ __declspec(noreturn) void __stack_chk_fail(void) {
 }
 
 /* First of the binary's constructors; itself unprotected, since it changes the guard. */
-__attribute__((constructor(101), no_stack_protector)) static void SeedStackGuard(void) {
+__attribute__((constructor(101), no_stack_protector)) static void SetUpStackGuard(void) {
     FILETIME time;
     LARGE_INTEGER counter;
-    uintptr_t seed;
+    uint64_t count;
+    uintptr_t guard;
 
     GetSystemTimeAsFileTime(&time);
     QueryPerformanceCounter(&counter);
-    seed = ((uintptr_t)time.dwHighDateTime << 32) ^ time.dwLowDateTime;
-    seed ^= (uintptr_t)GetCurrentProcessId() << 40;
-    seed ^= (uintptr_t)GetCurrentThreadId() << 20;
-    seed ^= (uintptr_t)GetTickCount64() << 24;
-    seed ^= ((uintptr_t)counter.QuadPart << 32) ^ (uintptr_t)counter.QuadPart;
-    seed ^= (uintptr_t)&seed; /* where the stack is, as ASLR placed it */
-    if (seed == 0 || seed == (uintptr_t)__stack_chk_guard) seed ^= (uintptr_t)0x5A17B2C4E9D3ULL;
-    __stack_chk_guard = (void*)seed;
+    memcpy(&count, &counter, sizeof count);
+    guard = ((uintptr_t)time.dwHighDateTime << 32) ^ time.dwLowDateTime;
+    guard ^= (uintptr_t)GetCurrentProcessId() << 40;
+    guard ^= (uintptr_t)GetCurrentThreadId() << 20;
+    guard ^= (uintptr_t)GetTickCount64() << 24;
+    guard ^= (uintptr_t)(count << 32) ^ (uintptr_t)count;
+    guard ^= (uintptr_t)&guard; /* where the stack is, as ASLR placed it */
+    if (guard == 0 || guard == (uintptr_t)__stack_chk_guard) guard ^= (uintptr_t)0x5A17B2C4E9D3ULL;
+    __stack_chk_guard = (void*)guard;
 }

@@ -17,6 +17,7 @@
 #include "support/loaded_library.h"
 #include "support/record_bytes.h"
 #include "support/rendezvous.h"
+#include "support/temporary_file.h"
 #include "vexa_sensor_native.h"
 
 #ifndef _WIN32
@@ -214,7 +215,7 @@ public:
         const fs::path original = VSN_LIBRARY_FILE;
 #endif
         std::error_code failed;
-        directory_ = fs::temp_directory_path(failed) / ("vsn-unload-" + std::to_string(Process()));
+        directory_ = fs::temp_directory_path(failed) / ("vsn-unload-" + std::to_string(vsn::testing::ProcessNumber()));
         fs::create_directories(directory_, failed);
         file_ = directory_ / ("unloaded-" + original.filename().string());
         fs::copy_file(original, file_, fs::copy_options::overwrite_existing, failed);
@@ -228,14 +229,6 @@ public:
     const std::string& error() const { return error_; }
 
 private:
-    static unsigned long Process() {
-#ifdef _WIN32
-        return GetCurrentProcessId();
-#else
-        return static_cast<unsigned long>(getpid());
-#endif
-    }
-
     std::filesystem::path directory_;
     std::filesystem::path file_;
     std::string error_;

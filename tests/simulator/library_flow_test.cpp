@@ -9,6 +9,8 @@
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <iterator>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -141,17 +143,11 @@ TEST_F(ThroughTheLibrary, APermissionRequestAnswersAsDescribed) {
         {VSN_SIM_PERMISSION_DENY, 0, "Cannot request sensor permissions: ", kAccessDenied},
         {VSN_SIM_PERMISSION_FAIL, 0, "Cannot request sensor permissions: ", kFail},
     };
-    bool first = true;
-    for (const auto& row : rows) {
+    for (std::size_t index = 0; index < std::size(rows); ++index) {
+        const auto& row = rows[index];
         SCOPED_TRACE(row.permission);
-        if (!first) {
-            VsnSimUninstall();
-            ASSERT_EQ(VsnSimInstall(), 1);
-        }
-        ClearLog();
-        const FreshLibrary fresh;
-        const FreshLibrary& library = first ? library_ : fresh;
-        first = false;
+        std::optional<FreshLibrary> fresh;
+        const FreshLibrary& library = LibraryForRow(index, fresh);
         ASSERT_EQ(library.error(), "");
         const std::int32_t id = Add(Accelerometer("Locked", VSN_SIM_ACCESS_DENIED, row.permission));
         ASSERT_EQ(library->HostInit(), 1);
@@ -258,17 +254,11 @@ TEST_F(ThroughTheLibrary, EveryFailCallNameReachesTheLibrarysLine) {
         {"ISensorCollection::Add", "Sensor is not ready for use: 4", true},
         {"ISensorCollection::Clear", "Minimum sample period is 16", true},
     };
-    bool first = true;
-    for (const auto& row : rows) {
+    for (std::size_t index = 0; index < std::size(rows); ++index) {
+        const auto& row = rows[index];
         SCOPED_TRACE(row.call);
-        if (!first) {
-            VsnSimUninstall();
-            ASSERT_EQ(VsnSimInstall(), 1);
-        }
-        ClearLog();
-        const FreshLibrary fresh;
-        const FreshLibrary& library = first ? library_ : fresh;
-        first = false;
+        std::optional<FreshLibrary> fresh;
+        const FreshLibrary& library = LibraryForRow(index, fresh);
         ASSERT_EQ(library.error(), "");
         const std::int32_t id = Add(row.denied ? Accelerometer("Locked", VSN_SIM_ACCESS_DENIED) : Accelerometer());
         ASSERT_EQ(VsnSimFailCall(row.call, kInjected, 1), 1);

@@ -8,11 +8,8 @@
 
 #include "support/journal.h"
 #include "support/loaded_library.h"
+#include "support/temporary_file.h"
 #include "vsn/platform.h"
-
-#ifndef _WIN32
-#include <unistd.h>
-#endif
 
 namespace vsn::testing {
 namespace {
@@ -40,14 +37,6 @@ std::filesystem::path LibraryFile() {
     if (length > 0 && length < sizeof program) return std::filesystem::path(program).parent_path() / VSN_LIBRARY_FILE;
 #endif
     return VSN_LIBRARY_FILE;
-}
-
-unsigned long ProcessNumber() {
-#ifdef _WIN32
-    return GetCurrentProcessId();
-#else
-    return static_cast<unsigned long>(getpid());
-#endif
 }
 
 }  // namespace
@@ -190,6 +179,16 @@ void SimulatorCase::SetUp() {
 void SimulatorCase::TearDown() {
     VsnSimUninstall();
     ClearSamples();
+}
+
+const FreshLibrary& SimulatorCase::LibraryForRow(std::size_t index, std::optional<FreshLibrary>& fresh) {
+    if (index > 0) {
+        VsnSimUninstall();
+        EXPECT_EQ(VsnSimInstall(), 1);
+        fresh.emplace();
+    }
+    ClearLog();
+    return index == 0 ? library_ : *fresh;
 }
 
 std::int32_t SimulatorCase::Add(const VsnSimAccelerometer& sensor) {

@@ -4,9 +4,11 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -85,6 +87,10 @@ protected:
     std::int32_t SetUpTheLibrary();
     // Whether the line has been logged.
     static bool Logged(const std::string& line);
+    // The library for row `index` of a table, each row from the state a case starts in: the
+    // case's own for the first; for each later one the simulator reinstalled and a library
+    // loaded into `fresh`. The log is cleared.
+    const FreshLibrary& LibraryForRow(std::size_t index, std::optional<FreshLibrary>& fresh);
 
     FreshLibrary library_;
 };

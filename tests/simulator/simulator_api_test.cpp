@@ -15,6 +15,7 @@
 #include "library_host.h"
 #include "support/deadline.h"
 #include "support/loaded_library.h"
+#include "support/temporary_file.h"
 #include "vexa_sensor_simulator.h"
 
 namespace vsn::testing {
@@ -163,23 +164,7 @@ TEST_F(SimulatorApi, InstallTwiceIsOnceAndUninstallForgetsSensorsAndFailures) {
     EXPECT_EQ(second->HostSetupAccelerometer(SampleFn), 1);  // the failure was forgotten
 }
 
-// A trace file in the temporary folder, removed when the object goes.
-class TraceFile {
-public:
-    explicit TraceFile(const std::string& text) {
-        static int files = 0;
-        path_ = ScratchFolder() / ("trace-" + std::to_string(++files) + ".csv");
-        std::ofstream(path_, std::ios::binary) << text;
-    }
-    ~TraceFile() {
-        std::error_code ignored;
-        std::filesystem::remove(path_, ignored);
-    }
-    std::string path() const { return path_.string(); }
-
-private:
-    std::filesystem::path path_;
-};
+using TraceFile = TemporaryFile;
 
 TEST_F(SimulatorApi, ABadTraceFileIsRefusedWithOneLineNamingTheFileAndTheLine) {
     const std::int32_t id = Add(Accelerometer());

@@ -10,43 +10,15 @@
 
 #include "simulator/report_source.h"
 #include "simulator/trace_file.h"
+#include "support/temporary_file.h"
 #include "vsn/platform.h"
-
-#ifndef _WIN32
-#include <unistd.h>
-#endif
 
 namespace vsn::sim {
 namespace {
 
 using Ms = std::chrono::milliseconds;
 
-// A file of `text` in the temporary folder, removed when the object goes.
-class TraceFile {
-public:
-    explicit TraceFile(const std::string& text) {
-        static int files = 0;
-        path_ = std::filesystem::temp_directory_path() /
-                ("vsn-trace-" + std::to_string(Process()) + "-" + std::to_string(++files) + ".csv");
-        std::ofstream(path_, std::ios::binary) << text;
-    }
-    ~TraceFile() {
-        std::error_code ignored;
-        std::filesystem::remove(path_, ignored);
-    }
-    std::string path() const { return path_.string(); }
-
-private:
-    static unsigned long Process() {
-#ifdef _WIN32
-        return GetCurrentProcessId();
-#else
-        return static_cast<unsigned long>(getpid());
-#endif
-    }
-
-    std::filesystem::path path_;
-};
+using TraceFile = vsn::testing::TemporaryFile;
 
 Trace Rows(bool timed, std::initializer_list<TraceRow> rows) { return Trace{timed, rows}; }
 
