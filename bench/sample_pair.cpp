@@ -7,6 +7,7 @@
 #include "baseline_sink.h"
 #include "com/identifiers.h"
 #include "common/sensor_handles.h"
+#include "host/host_state_testing.h"
 #include "host/sensor_event_handler.h"
 #include "minimal_report.h"
 #include "receivers.h"
@@ -32,7 +33,7 @@ void Prepare(int) {
     handler->SetRecord(&g_record);
     // The record's holder keeps the sink alive for the rest of the process.
     if (FAILED(handler->QueryInterface(IID_PPV_ARGS(g_record.sink.Put())))) std::abort();
-    g_record.delivery.Open();  // as an enable leaves it
+    OpenDeliveryForTesting(g_record);  // as an enable leaves it
     g_sinks[0] = g_record.sink.get();
 }
 

@@ -20,6 +20,7 @@
 #include "baseline_sink.h"
 #include "com/identifiers.h"
 #include "common/sensor_handles.h"
+#include "host/host_state_testing.h"
 #include "host/sensor_event_handler.h"
 #include "minimal_report.h"
 #include "receivers.h"
@@ -54,7 +55,7 @@ ISensorEvents* LibrarySink() {
     if (FAILED(SensorEventHandler::Create(&handler))) std::abort();
     handler->SetRecord(&record);
     if (FAILED(handler->QueryInterface(IID_PPV_ARGS(record.sink.Put())))) std::abort();
-    record.delivery.Open();
+    OpenDeliveryForTesting(record);
     return record.sink.get();
 }
 

@@ -4,6 +4,12 @@
 
 namespace vsn {
 
+struct SensorRecord;
+
 void ResetHostStateForTesting();
+
+// Leaves the record's gate as an enable whose attach succeeded leaves it, for a sink that the
+// test or benchmark calls directly.
+void OpenDeliveryForTesting(SensorRecord& record);
 
 }  // namespace vsn

@@ -4,6 +4,7 @@
 #include "common/sensor_handles.h"
 #include "host/host_operations.h"
 #include "host/host_state.h"
+#include "host/host_state_testing.h"
 #include "log/log_line.h"
 #include "log/status_text.h"
 
@@ -31,6 +32,53 @@ private:
     std::int32_t handle_;
     bool ended_ = false;
 };
+
+// The turn of the thread that applies the record's requests, ended on every way out: when an
+// exception leaves the platform's call, the gate is closed again if this turn opened it.
+class ApplyingTurn {
+public:
+    explicit ApplyingTurn(DeliveryGate& gate) noexcept : gate_(gate) {}
+    ApplyingTurn(const ApplyingTurn&) = delete;
+    ApplyingTurn& operator=(const ApplyingTurn&) = delete;
+    ~ApplyingTurn() {
+        if (!finished_) gate_.Abandon(opened_);
+    }
+
+    void Opened(bool wasOpen) noexcept { opened_ = !wasOpen; }
+    void Attached() noexcept { opened_ = false; }
+    void Finished() noexcept { finished_ = true; }
+
+private:
+    DeliveryGate& gate_;
+    bool opened_ = false;  // opened for an attach not yet known to have succeeded
+    bool finished_ = false;
+};
+
+// Applies `request` to the platform, and then each request that came meanwhile from calls that
+// found this one at work (they return at once; a host function that the platform runs inside
+// SetEventSink may be one), until none is left: the last request decides both the gate and the
+// attachment. An enable opens before attaching, so that the first notification is not turned
+// away, and a failed attach leaves the gate as it was; a failed detach leaves it closed.
+void ApplyRequests(SensorRecord& record, DeliveryGate::Request request) {
+    ApplyingTurn turn(record.delivery);
+    do {
+        if (request.enable) {
+            bool wasOpen = false;
+            if (!record.delivery.OpenFor(request, wasOpen)) continue;
+            turn.Opened(wasOpen);
+            const HRESULT status = record.sensor->SetEventSink(record.sink.get());
+            turn.Attached();
+            if (FAILED(status)) {
+                record.delivery.UndoOpen(wasOpen);
+                LogLine("Cannot %s sensor: %s", "enable", HResultText(status));
+            }
+        } else {
+            const HRESULT status = record.sensor->SetEventSink(nullptr);
+            if (FAILED(status)) LogLine("Cannot %s sensor: %s", "disable", HResultText(status));
+        }
+    } while (!record.delivery.FinishOrNext(request));
+    turn.Finished();
+}
 
 }  // namespace
 
@@ -63,30 +111,24 @@ std::int32_t HostSetupAccelerometer(AccelerometerSampleFn sampleFn) {
 }
 
 void HostEnableSensor(std::int32_t handle, std::int32_t enable) {
+    // Its passes, if it came here from a host function, are not waited for: it may wait here.
+    const Exemption exemption;
     LogLine("%s(%d, %d)", "HostEnableSensor", handle, enable);
     SensorRecord* record = TheSensorRegistry().FindSensorRecord(handle);
     if (record == nullptr) return LogLine("Enable/disable for nonexistent sensor %d", handle);
 
     if (enable != 0) {
         LogLine("Enabling sensor %d, handler %p", handle, record->sink.get());
-        // Open before attaching, so that the first notification is not turned away.
-        record->delivery.Open();
-        const HRESULT status = record->sensor->SetEventSink(record->sink.get());
-        if (SUCCEEDED(status)) return;
-        // Not attached: the record stays disabled, as after a disable.
-        record->delivery.Close();
-        LogLine("Cannot %s sensor: %s", "enable", HResultText(status));
     } else {
         LogLine("Disabling sensor %d", handle);
-        // Closed first: from here on a notification, even from a platform that keeps
-        // delivering after the detach, returns without calling the host.
-        record->delivery.Close();
-        const HRESULT status = record->sensor->SetEventSink(nullptr);
-        if (FAILED(status)) LogLine("Cannot %s sensor: %s", "disable", HResultText(status));
     }
-    // Once this returns, the sample function runs on no other thread; a disable from inside it
-    // does not wait for its own call.
-    record->delivery.WaitForCallsInProgress();
+    // A disable closes the gate here: from now on a notification, even from a platform that keeps
+    // delivering after the detach, returns without calling the host.
+    DeliveryGate::Request request;
+    if (record->delivery.Ask(enable != 0, request)) ApplyRequests(*record, request);
+    // Once this returns, the sample function runs on no other thread (but those that wait in the
+    // library themselves); a disable from inside it does not wait for its own call.
+    if (enable == 0) record->delivery.WaitForCallsInProgress();
 }
 
 void HostSetSensorPeriod(std::int32_t handle, std::uint32_t period) {
@@ -109,6 +151,13 @@ void HostSetSensorPeriod(std::int32_t handle, std::uint32_t period) {
     // The result set's per-property statuses are not read.
     status = record->sensor->SetProperties(values.get(), results.Put());
     if (FAILED(status)) LogLine("Cannot set sensor properties: %s", HResultText(status));
+}
+
+void OpenDeliveryForTesting(SensorRecord& record) {
+    DeliveryGate::Request request;
+    bool wasOpen = false;
+    if (record.delivery.Ask(true, request) && record.delivery.OpenFor(request, wasOpen))
+        record.delivery.FinishOrNext(request);
 }
 
 }  // namespace vsn

@@ -100,9 +100,8 @@ ULONG STDMETHODCALLTYPE SensorEventHandler::Release() {
     return remaining;
 }
 
-HRESULT STDMETHODCALLTYPE SensorEventHandler::OnStateChanged(ISensor* sensor, SensorState state) {
-    record_->delivery.Run(
-        [&]() noexcept { LogLine("%s(%p, %d)", "SensorEventHandler::OnStateChanged", sensor, state); });
+HRESULT STDMETHODCALLTYPE SensorEventHandler::OnStateChanged(ISensor* sensor, SensorState state) noexcept {
+    if (record_->delivery.IsOpen()) LogLine("%s(%p, %d)", "SensorEventHandler::OnStateChanged", sensor, state);
     return S_OK;
 }
 
@@ -117,43 +116,39 @@ bool DecodeAccelerometerSample(ISensorDataReport* report, AccelerometerSample& s
     return true;
 }
 
-// Flattened: the decoding is compiled into the notification.
+// Flattened: the decoding is compiled into the notification. Only the call of the host's
+// function is a pass, which a disable waits for; the lines of a failed read come before it.
 [[gnu::flatten]] HRESULT STDMETHODCALLTYPE SensorEventHandler::OnDataUpdated(ISensor*, ISensorDataReport* report) {
     SensorRecord& record = *record_;
-    if (!record.delivery.Enter()) return S_OK;
-    if (record.handle == kAccelerometerHandle) [[likely]] {
-        const CallGate::ForeignCode foreign;
-        if (report != nullptr) [[likely]] {
-            assert(record.sampleFn != nullptr && "setup refuses a null sample function");
-            AccelerometerSample sample;
-            if (DecodeAccelerometerSample(report, sample)) {
-                // Orientations 1 and 2 turn the device's x and y axes around; z stays.
-                const std::uint32_t orientation = DisplayOrientation.load(std::memory_order_relaxed);
-                if (orientation == 1 || orientation == 2) {
-                    sample.x = -sample.x;
-                    sample.y = -sample.y;
-                }
-                record.sampleFn(sample.x, sample.y, sample.z);
-            }
-        } else {
-            LogNoDataReport();
-        }
+    if (!record.delivery.IsOpen() || record.handle != kAccelerometerHandle) return S_OK;
+    if (report == nullptr) [[unlikely]] {
+        LogNoDataReport();
+        return S_OK;
     }
-    record.delivery.Leave();
+    assert(record.sampleFn != nullptr && "setup refuses a null sample function");
+    AccelerometerSample sample;
+    if (!DecodeAccelerometerSample(report, sample)) return S_OK;
+    // Orientations 1 and 2 turn the device's x and y axes around; z stays.
+    const std::uint32_t orientation = DisplayOrientation.load(std::memory_order_relaxed);
+    if (orientation == 1 || orientation == 2) {
+        sample.x = -sample.x;
+        sample.y = -sample.y;
+    }
+    // Counted out also when the host's function throws.
+    if (const DeliveryGate::Pass pass(record.delivery); pass) record.sampleFn(sample.x, sample.y, sample.z);
     return S_OK;
 }
 
 HRESULT STDMETHODCALLTYPE SensorEventHandler::OnEvent(ISensor* sensor, REFGUID eventId,
-                                                      IPortableDeviceValues* eventData) {
-    record_->delivery.Run([&]() noexcept {
-        const GUID eventCopy = eventId;
-        LogLine("%s(%p, %p, %p)", "SensorEventHandler::OnEvent", sensor, &eventCopy, eventData);
-    });
+                                                      IPortableDeviceValues* eventData) noexcept {
+    if (!record_->delivery.IsOpen()) return S_OK;
+    const GUID eventCopy = eventId;
+    LogLine("%s(%p, %p, %p)", "SensorEventHandler::OnEvent", sensor, &eventCopy, eventData);
     return S_OK;
 }
 
-HRESULT STDMETHODCALLTYPE SensorEventHandler::OnLeave(REFSENSOR_ID) {
-    record_->delivery.Run([this]() noexcept { LogLine("Sensor %d has disappeared", record_->handle); });
+HRESULT STDMETHODCALLTYPE SensorEventHandler::OnLeave(REFSENSOR_ID) noexcept {
+    if (record_->delivery.IsOpen()) LogLine("Sensor %d has disappeared", record_->handle);
     return S_OK;
 }
 

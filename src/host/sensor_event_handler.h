@@ -3,11 +3,13 @@
 // Threads: the platform calls the notifications on threads of its own, concurrently with host
 // calls and with each other; AddRef and Release may come from any thread. The count is atomic
 // and nothing else changes after creation, so no lock is taken. The record pointer is set
-// once by the creator before the sink is handed to anyone. Each notification passes through the
-// record's delivery gate, and does nothing while it is closed (before an enable, after a
-// disable): a disable waits for the notifications in progress, so that once it has returned no
-// library or host code runs on their behalf, but for the few instructions after the gate is
-// left and the platform's own Release of its reference, which may follow.
+// once by the creator before the sink is handed to anyone. Each notification looks at the record's
+// delivery gate first, and does nothing while it is closed (before an enable, after a disable).
+// The call of the host's sample function is a pass through the gate, which a disable waits for:
+// once it has returned, the sample function runs on no other thread (but one inside
+// HostEnableSensor or LoggerSetCallback, which returns into it) and is not called again. The
+// notifications' lines are no passes: a line that a notification began before the disable may
+// still reach the log callback after it, as LoggerSetCallback's wait allows.
 #pragma once
 
 #include <atomic>
@@ -31,11 +33,13 @@ public:
     ULONG STDMETHODCALLTYPE AddRef() override;
     ULONG STDMETHODCALLTYPE Release() override;
 
-    // ISensorEvents: each returns S_OK, whatever happens.
-    HRESULT STDMETHODCALLTYPE OnStateChanged(ISensor* sensor, SensorState state) override;
+    // ISensorEvents: each returns S_OK, whatever happens. OnDataUpdated lets an exception of the
+    // host's sample function through (it has no other way out); the others throw nothing.
+    HRESULT STDMETHODCALLTYPE OnStateChanged(ISensor* sensor, SensorState state) noexcept override;
     HRESULT STDMETHODCALLTYPE OnDataUpdated(ISensor* sensor, ISensorDataReport* report) override;
-    HRESULT STDMETHODCALLTYPE OnEvent(ISensor* sensor, REFGUID eventId, IPortableDeviceValues* eventData) override;
-    HRESULT STDMETHODCALLTYPE OnLeave(REFSENSOR_ID sensorId) override;
+    HRESULT STDMETHODCALLTYPE OnEvent(ISensor* sensor, REFGUID eventId,
+                                      IPortableDeviceValues* eventData) noexcept override;
+    HRESULT STDMETHODCALLTYPE OnLeave(REFSENSOR_ID sensorId) noexcept override;
 
     virtual ~SensorEventHandler();
 

@@ -16,10 +16,10 @@ struct SensorRecord {
     SensorRecord(const SensorRecord&) = delete;
     SensorRecord& operator=(const SensorRecord&) = delete;
 
-    // The sink's notifications pass here into library and host code: open from an enable to the
-    // next disable, which waits for the notifications still in progress. First, so that the
-    // sample path reaches it at the record's own address.
-    CallGate delivery;
+    // The sink's calls of sampleFn pass here: open from an enable to the next disable, which
+    // waits for the calls still in progress; it also orders the enables and disables. First, so
+    // that the sample path reaches it at the record's own address.
+    DeliveryGate delivery;
     std::int32_t handle = 0;
     ComPtr<ISensor> sensor;
     // Declared after `sensor`, so destroying a record releases the sink first.

@@ -15,6 +15,7 @@ ReplacingGate g_lineCalls;
 }  // namespace
 
 void SetLogCallback(LogCallbackFn callback) noexcept {
+    const Exemption exemption;
     g_lineCalls.Replace([callback]() noexcept { g_logCallback.store(callback, std::memory_order_relaxed); });
 }
 
@@ -25,11 +26,15 @@ void WriteLine(const char* format, const Arg* args, std::size_t count) noexcept 
     FormatInto(line, sizeof line, format, args, count);
     // Without a callback the line goes nowhere, and needs no pass.
     if (g_logCallback.load(std::memory_order_relaxed) == nullptr) return;
-    const std::uint64_t pass = g_lineCalls.Enter();
-    // Read after entering: a replacement that finds this line counted waits for it.
+    VSN_GATE_POINT(LineSawCallback);
+    const ReplacingGate::Pass pass(g_lineCalls);
+    VSN_GATE_POINT(LineEntered);
+    // Read after entering: a replacement that finds this line counted waits for it. It may have
+    // emptied the slot meanwhile.
     const LogCallbackFn callback = g_logCallback.load(std::memory_order_relaxed);
-    if (callback != nullptr) callback(line);
-    g_lineCalls.Leave(pass);
+    if (callback == nullptr) return;
+    VSN_GATE_POINT(LineTookCallback);
+    callback(line);
 }
 
 }  // namespace log_format

@@ -14,8 +14,9 @@ using LogCallbackFn = void (*)(const char* line);
 inline constexpr std::size_t kLineBufferSize = 1024;  // 1023 characters and the terminator
 
 // Replaces the host's callback; null drops lines from then on. Returns once the replaced callback
-// is running on no other thread (a call from inside the callback does not wait for itself), and
-// it is never called again.
+// is running on no other thread but those inside HostEnableSensor or LoggerSetCallback, which
+// return into it later (a call from inside the callback does not wait for itself), and no new
+// call of it begins.
 void SetLogCallback(LogCallbackFn callback) noexcept;
 
 namespace log_format {

@@ -11,6 +11,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <charconv>
 #include <chrono>
@@ -376,6 +377,12 @@ std::vector<Row> DetachRows() {
                    NotifyHeldSink()},
          .results = {S_OK, S_OK, S_OK, S_OK},
          .journal = Join(kDisabled, kEnabled, Entries{"log: Cannot enable sensor: {E}"})},
+        // A repeat enable that fails changes nothing: the sensor keeps its sink, and the gate
+        // stays open.
+        {.name = "samples after a failed repeat enable while streaming",
+         .given = Given::Enabled,
+         .steps = {Deliver(), PlatformFails("sensor1.SetEventSink(sink)"), Enable(1, 1), Deliver()},
+         .journal = Join(kSampled, kEnabled, Entries{"log: Cannot enable sensor: {E}"}, kSampled)},
         // The sensor keeps the sink; the gate is closed all the same.
         {.name = "notifications after a failed detach",
          .given = Given::Enabled,
@@ -675,7 +682,84 @@ INSTANTIATE_TEST_SUITE_P(Exports, CalloutRows, ::testing::ValuesIn(AllRows()), v
 
 // ---- Threads ----
 
-class CalloutThreads : public Callout {};
+// The host functions of the threaded scenarios: each runs the scenario's step, if it has one, on
+// the thread that called it. Set before the scenario's threads start, reset once they are joined.
+std::function<void()> g_sampleStep;
+std::function<void()> g_stateLineStep;
+
+void SteppingSample(float x, float y, float z) {
+    OnSample(x, y, z);
+    if (g_sampleStep) g_sampleStep();
+}
+
+// Counts, and nothing else, for scenarios of many rounds.
+void CountSample(float, float, float) { ++g_samples; }
+
+// Log callback A journals each line and runs the scenario's step on a notification's state line;
+// C, like B, tells its lines from the others'.
+std::atomic<long> g_callsOfA{0};
+
+void LogA(const char* line) {
+    ++g_callsOfA;
+    TheJournal().AddLine(line);
+    if (g_stateLineStep && std::string_view(line).starts_with("SensorEventHandler::OnStateChanged")) g_stateLineStep();
+}
+void LogC(const char* line) { TheJournal().AddCall(std::string("C: ") + line); }
+
+class CalloutThreads : public Callout {
+protected:
+    void TearDown() override {
+        g_sampleStep = nullptr;
+        g_stateLineStep = nullptr;
+        sink_.Reset();  // before the check that no sink outlived its record
+        Callout::TearDown();
+    }
+
+    // Set up with `sampleFn` and enabled, with the journal emptied; the platform's sink is held
+    // for deliveries after a detach.
+    void ReachEnabledWith(AccelerometerSampleFn sampleFn) {
+        ASSERT_NO_FATAL_FAILURE(Reach(Given::Initialised));
+        ASSERT_EQ(::HostSetupAccelerometer(sampleFn), 1);
+        ::HostEnableSensor(1, 1);
+        sink_ = ComPtr<ISensorEvents>(service().sensor(0).sink());
+        ASSERT_TRUE(sink_);
+        TheJournal().Clear();
+    }
+    ISensorEvents& heldSink() { return *sink_.get(); }
+
+private:
+    ComPtr<ISensorEvents> sink_;
+};
+
+// Holds each of `parties` threads until all have arrived, round after round.
+class Barrier {
+public:
+    explicit Barrier(int parties) : parties_(parties) {}
+
+    // Whether all arrived within `limit`.
+    bool ArriveAndWait(std::chrono::milliseconds limit) {
+        std::unique_lock lock(mutex_);
+        const long round = round_;
+        if (++arrived_ == parties_) {
+            arrived_ = 0;
+            ++round_;
+            changed_.notify_all();
+            return true;
+        }
+        return changed_.wait_for(lock, limit, [&] { return round_ != round; });
+    }
+
+private:
+    const int parties_;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    int arrived_ = 0;
+    long round_ = 0;
+};
+
+long CountOf(const Entries& journal, const std::string& entry) {
+    return static_cast<long>(std::count(journal.begin(), journal.end(), entry));
+}
 
 // A host whose log callback hands each line to its UI thread and waits until it is handled, as
 // SendMessage does; a line written on the UI thread itself is handled there at once.
@@ -768,14 +852,15 @@ struct ReleaseAndJoin {
     }
 };
 
+// The notification is held inside the host's sample function, the one part of it that a disable
+// waits for (its reads and lines are not).
 TEST_F(CalloutThreads, DisableWaitsForTheNotificationInProgressOnAnotherThread) {
     Deadline deadline(kTimeLimit, "starting", PrintTranscript);
     AddSensors({SensorProfile{}});
-    ASSERT_NO_FATAL_FAILURE(Reach(Given::Enabled));
-    ComPtr<ISensorEvents> sink(service().sensor(0).sink());  // the platform's, as it keeps delivering
+    ASSERT_NO_FATAL_FAILURE(ReachEnabledWith(SteppingSample));
     vsn::testing::FakeDataReport& report = service().MakeReport(0.5, -0.25, 1.0, true);
     Rendezvous inside;
-    service().script().OnCall("report1.GetSensorValue(X)", [&] { inside.Arrive(); });
+    g_sampleStep = [&] { inside.Arrive(); };
 
     std::thread platform([&] { service().sensor(0).DeliverData(&report); });
     std::thread disabler;
@@ -784,8 +869,8 @@ TEST_F(CalloutThreads, DisableWaitsForTheNotificationInProgressOnAnotherThread) 
     {
         ReleaseAndJoin releasePlatform{inside, platform};
         ReleaseAndJoin releaseDisabler{inside, disabler};
-        deadline.Doing("waiting for the notification to be inside");
-        ASSERT_TRUE(inside.WaitForArrival(kArrivalLimit)) << "the notification never read its report";
+        deadline.Doing("waiting for the notification to be inside the sample function");
+        ASSERT_TRUE(inside.WaitForArrival(kArrivalLimit)) << "the notification never called the sample function";
         deadline.Doing("disabling while the notification is inside");
         disabler = std::thread([&] {
             ::HostEnableSensor(1, 0);
@@ -793,27 +878,23 @@ TEST_F(CalloutThreads, DisableWaitsForTheNotificationInProgressOnAnotherThread) 
             returned = true;
         });
         std::this_thread::sleep_for(kStillWaiting);
-        EXPECT_FALSE(returned) << "the disable returned while the notification was still inside";
+        EXPECT_FALSE(returned) << "the disable returned while the sample function was still running";
         deadline.Doing("releasing the notification; the disable must return");
     }
     EXPECT_TRUE(returned);
-    EXPECT_EQ(g_samples.load(), samplesAtReturn) << "a sample after the disable returned";
-    EXPECT_LE(samplesAtReturn, 1);
+    EXPECT_EQ(samplesAtReturn, 1);
 
     deadline.Doing("delivering to the detached sink from a platform thread");
     std::thread([&] {
-        sink->OnDataUpdated(&service().sensor(0), &service().MakeReport(0.5, -0.25, 1.0, false));
+        heldSink().OnDataUpdated(&service().sensor(0), &service().MakeReport(0.5, -0.25, 1.0, false));
     }).join();
-    EXPECT_EQ(g_samples.load(), samplesAtReturn);
-    sink.Reset();
+    EXPECT_EQ(g_samples.load(), 1) << "a sample after the disable returned";
 
-    // The notification read X before the disable and finished inside it; its sample, if it made
-    // one, came before the disable returned.
-    Entries journal = Masked(TheJournal().Transcript());
-    const Entries withSample = Join(Entries{"report1.GetSensorValue(X)"}, kDisabled,
-                                    Entries{"report1.GetSensorValue(Y)", "report1.GetSensorValue(Z)"}, kSampled);
-    if (samplesAtReturn == 1) EXPECT_THAT(journal, ElementsAreArray(withSample));
-    else EXPECT_THAT(journal, ::testing::IsSupersetOf(Join(Entries{"report1.GetSensorValue(X)"}, kDisabled)));
+    // The disable ran to its wait while the sample function was held.
+    EXPECT_THAT(Masked(TheJournal().Transcript()),
+                ElementsAreArray(
+                    Join(Entries{"report1.GetSensorValue(X)", "report1.GetSensorValue(Y)", "report1.GetSensorValue(Z)"},
+                         kSampled, kDisabled)));
 }
 
 // The sample function disables the sensor itself on its nth call while 4 platform threads deliver
@@ -873,21 +954,12 @@ TEST_F(CalloutThreads, DisableFromInsideTheSampleFunctionWhilePlatformThreadsDel
 
 // Log callback A blocks on a platform thread inside a notification's line while another thread
 // replaces it with B.
-Rendezvous* g_insideA = nullptr;
-std::atomic<long> g_callsOfA{0};
-
-void LogA(const char* line) {
-    ++g_callsOfA;
-    TheJournal().AddLine(line);
-    if (std::string_view(line).starts_with("SensorEventHandler::OnStateChanged")) g_insideA->Arrive();
-}
-
 TEST_F(CalloutThreads, LoggerSetCallbackWaitsForTheReplacedCallbackOnAnotherThread) {
     Deadline deadline(kTimeLimit, "starting", PrintTranscript);
     AddSensors({SensorProfile{}});
     ASSERT_NO_FATAL_FAILURE(Reach(Given::Enabled));
     Rendezvous insideA;
-    g_insideA = &insideA;
+    g_stateLineStep = [&] { insideA.Arrive(); };
     g_callsOfA = 0;
     ::LoggerSetCallback(LogA);
 
@@ -917,11 +989,332 @@ TEST_F(CalloutThreads, LoggerSetCallbackWaitsForTheReplacedCallbackOnAnotherThre
     ::HostEnableSensor(2, 1);
     std::thread([&] { service().sensor(0).DeliverStateChanged(SENSOR_STATE_READY); }).join();
     EXPECT_EQ(g_callsOfA.load(), callsOfAAtReturn) << "the replaced callback was called again";
-    g_insideA = nullptr;
     EXPECT_THAT(Masked(TheJournal().Transcript()),
                 ElementsAreArray({"log: SensorEventHandler::OnStateChanged(<p>, 0)", "B: HostEnableSensor(2, 1)",
                                   "B: Enable/disable for nonexistent sensor 2",
                                   "B: SensorEventHandler::OnStateChanged(<p>, 0)"}));
+}
+
+// Several platform threads, each inside the sample function, disable the sensor at once: none
+// waits for another's call, as each is itself inside HostEnableSensor; every one returns, and no
+// delivery after that, also to the sink the platform still holds, makes a sample. Then the same
+// from more threads, after an enable.
+TEST_F(CalloutThreads, DisablesFromInsideTheSampleFunctionOnSeveralThreadsAtOnce) {
+    constexpr int kDeliveriesAfter = 100;
+    Deadline deadline(kTimeLimit, "starting", PrintTranscript);
+    AddSensors({SensorProfile{}});
+    ASSERT_NO_FATAL_FAILURE(ReachEnabledWith(SteppingSample));
+    for (const int threads : {2, 4}) {
+        SCOPED_TRACE(N(threads) + " platform threads");
+        ::HostEnableSensor(1, 1);
+        ASSERT_EQ(service().sensor(0).sink(), &heldSink());
+        TheJournal().Clear();
+        g_samples = 0;
+        Barrier allInside(threads);
+        std::atomic<int> entered{0};
+        std::atomic<int> inTime{0};
+        std::atomic<int> returned{0};
+        g_sampleStep = [&] {
+            if (++entered > threads) return;  // a sample that should not have been made
+            if (allInside.ArriveAndWait(kArrivalLimit)) ++inTime;
+            ::HostEnableSensor(1, 0);
+            ++returned;
+        };
+        deadline.Doing("disabling from inside the sample function on " + N(threads) + " platform threads at once");
+        std::vector<std::thread> platform;
+        for (int thread = 0; thread < threads; ++thread) {
+            vsn::testing::FakeDataReport& report = service().MakeReport(0.5, -0.25, 1.0, false);
+            platform.emplace_back([&, &report = report] {
+                for (int delivery = 0; delivery <= kDeliveriesAfter; ++delivery)
+                    heldSink().OnDataUpdated(&service().sensor(0), &report);
+            });
+        }
+        for (std::thread& thread : platform) thread.join();
+        g_sampleStep = nullptr;
+
+        EXPECT_EQ(inTime.load(), threads) << "not every delivery got inside the sample function before the disables";
+        EXPECT_EQ(returned.load(), threads);
+        EXPECT_EQ(g_samples.load(), threads) << "samples after the disables";
+        EXPECT_EQ(service().sensor(0).sink(), nullptr);
+        // Each disable writes its lines; one at a time detaches, and those that find it at work
+        // leave their request to it.
+        const Entries journal = Masked(TheJournal().Transcript());
+        EXPECT_EQ(CountOf(journal, "log: HostEnableSensor(1, 0)"), threads);
+        EXPECT_EQ(CountOf(journal, "log: Disabling sensor 1"), threads);
+        const long detaches = CountOf(journal, "sensor1.SetEventSink(null)");
+        EXPECT_GE(detaches, 1);
+        EXPECT_LE(detaches, threads);
+        EXPECT_EQ(CountOf(journal, "sensor1.SetEventSink(sink)"), 0);
+    }
+}
+
+// Two platform threads, each inside log callback A on a notification's line, replace it at once,
+// one with B and the other with C: neither waits for the other's line, both return, and from then
+// on every line goes to the callback installed last, whichever that was, and none to A.
+TEST_F(CalloutThreads, TwoLogCallbacksReplaceTheCallbackAtOnce) {
+    Deadline deadline(kTimeLimit, "starting", PrintTranscript);
+    AddSensors({SensorProfile{}});
+    ASSERT_NO_FATAL_FAILURE(ReachEnabledWith(OnSample));
+    Barrier bothInside(2);
+    std::atomic<int> arrivals{0};
+    std::atomic<int> inTime{0};
+    std::atomic<int> returned{0};
+    g_stateLineStep = [&] {
+        const LogCallback replacement = arrivals++ == 0 ? LogB : LogC;
+        if (bothInside.ArriveAndWait(kArrivalLimit)) ++inTime;
+        ::LoggerSetCallback(replacement);
+        ++returned;
+    };
+    g_callsOfA = 0;
+    ::LoggerSetCallback(LogA);
+
+    deadline.Doing("replacing log callback A from inside it on two platform threads at once");
+    std::thread first([&] { service().sensor(0).DeliverStateChanged(SENSOR_STATE_READY); });
+    std::thread second([&] { service().sensor(0).DeliverStateChanged(SENSOR_STATE_READY); });
+    first.join();
+    second.join();
+    EXPECT_EQ(inTime.load(), 2) << "the two lines were not in A at once";
+    EXPECT_EQ(returned.load(), 2);
+    EXPECT_EQ(g_callsOfA.load(), 2);
+
+    deadline.Doing("writing lines after the replacements");
+    ::HostEnableSensor(2, 1);
+    std::thread([&] { service().sensor(0).DeliverStateChanged(SENSOR_STATE_READY); }).join();
+    EXPECT_EQ(g_callsOfA.load(), 2) << "the replaced callback was called again";
+    auto linesTo = [](const std::string& callback) {
+        const std::string state = "log: SensorEventHandler::OnStateChanged(<p>, 0)";
+        return Entries{state, state, callback + ": HostEnableSensor(2, 1)",
+                       callback + ": Enable/disable for nonexistent sensor 2",
+                       callback + ": SensorEventHandler::OnStateChanged(<p>, 0)"};
+    };
+    EXPECT_THAT(Masked(TheJournal().Transcript()),
+                ::testing::AnyOf(ElementsAreArray(linesTo("B")), ElementsAreArray(linesTo("C"))));
+}
+
+// The two waits across threads: on one platform thread the sample function replaces the log
+// callback while, on another, log callback A, on a state change's line, disables the sensor. Each
+// export would wait for the host function that the other thread is inside, were it not inside an
+// export itself; both return.
+TEST_F(CalloutThreads, LogReplacedFromASampleWhileALineDisablesTheSensor) {
+    Deadline deadline(kTimeLimit, "starting", PrintTranscript);
+    AddSensors({SensorProfile{}});
+    ASSERT_NO_FATAL_FAILURE(ReachEnabledWith(SteppingSample));
+    vsn::testing::FakeDataReport& report = service().MakeReport(0.5, -0.25, 1.0, false);
+    Barrier bothInside(2);
+    std::atomic<int> inTime{0};
+    std::atomic<bool> replaced{false};
+    std::atomic<bool> disabled{false};
+    g_sampleStep = [&] {
+        if (bothInside.ArriveAndWait(kArrivalLimit)) ++inTime;
+        ::LoggerSetCallback(LogB);
+        replaced = true;
+    };
+    g_stateLineStep = [&] {
+        if (bothInside.ArriveAndWait(kArrivalLimit)) ++inTime;
+        ::HostEnableSensor(1, 0);
+        disabled = true;
+    };
+    g_callsOfA = 0;
+    ::LoggerSetCallback(LogA);
+
+    deadline.Doing("replacing the log from a sample while a line disables the sensor");
+    std::thread sampling([&] { heldSink().OnDataUpdated(&service().sensor(0), &report); });
+    std::thread stateLine([&] { heldSink().OnStateChanged(&service().sensor(0), SENSOR_STATE_READY); });
+    sampling.join();
+    stateLine.join();
+    EXPECT_EQ(inTime.load(), 2) << "the sample and the line were not in the host's functions at once";
+    EXPECT_TRUE(replaced);
+    EXPECT_TRUE(disabled);
+    EXPECT_EQ(service().sensor(0).sink(), nullptr);
+
+    deadline.Doing("delivering and writing lines afterwards");
+    const long callsOfA = g_callsOfA.load();
+    heldSink().OnDataUpdated(&service().sensor(0), &report);
+    EXPECT_EQ(g_samples.load(), 1) << "a sample after the disable";
+    ::HostEnableSensor(2, 1);
+    EXPECT_EQ(g_callsOfA.load(), callsOfA) << "the replaced callback was called again";
+    const Entries journal = Masked(TheJournal().Transcript());
+    EXPECT_EQ(CountOf(journal, "sensor1.SetEventSink(null)"), 1);
+    ASSERT_GE(journal.size(), 2u);
+    EXPECT_THAT(Entries(journal.end() - 2, journal.end()),
+                ElementsAreArray({"B: HostEnableSensor(2, 1)", "B: Enable/disable for nonexistent sensor 2"}));
+}
+
+// A sample function that throws: the exception leaves the notification to the platform, the
+// call is counted out on the way, and the gate stays open. The disable runs on another thread: on
+// the delivering thread it would not wait for that thread's own calls, and so would not show a
+// call that was never counted out.
+void ThrowingSample(float x, float y, float z) {
+    OnSample(x, y, z);
+    throw std::runtime_error("thrown by the sample function");
+}
+
+TEST_F(CalloutThreads, DisableReturnsAfterTheSampleFunctionThrew) {
+    Deadline deadline(kTimeLimit, "starting", PrintTranscript);
+    AddSensors({SensorProfile{}});
+    ASSERT_NO_FATAL_FAILURE(ReachEnabledWith(ThrowingSample));
+    int caught = 0;
+    for (int delivery = 0; delivery < 2; ++delivery) {
+        try {
+            Deliver()();
+        } catch (const std::runtime_error&) {
+            ++caught;
+        }
+    }
+    EXPECT_EQ(caught, 2);
+
+    deadline.Doing("disabling on a host thread after the sample function threw");
+    std::thread([] { ::HostEnableSensor(1, 0); }).join();
+    EXPECT_NO_THROW(heldSink().OnDataUpdated(&service().sensor(0), &service().MakeReport(0.5, -0.25, 1.0, false)));
+    EXPECT_EQ(g_samples.load(), 2);
+    EXPECT_THAT(Masked(TheJournal().Transcript()), ElementsAreArray(Join(kSampled, kSampled, kDisabled)));
+}
+
+// The UI-thread host while the platform notifies: each line is handed to the UI thread, which, on
+// the lines of notifications, in turn disables the sensor, enables it, sets its period and calls
+// HostInit, while platform threads wait in the log callback for it to take their state changes,
+// leaves and failed reads, and another delivers samples. Each round begins with a message of the
+// host's own, on which the UI thread enables the sensor if it left it disabled (no line comes
+// while it is). Nothing hangs, and at the end the sensor is attached, and samples, exactly when
+// the UI thread's last enable or disable was an enable.
+TEST_F(CalloutThreads, UiThreadCallsTheExportsOnTheLinesOfNotifications) {
+    constexpr int kRounds = 40;
+    constexpr int kNotificationsEach = 20;
+    constexpr const char* kRound = "(next round)";
+    Deadline deadline(kTimeLimit, "starting", PrintTranscript);
+    AddSensors({SensorProfile{}});
+    ASSERT_NO_FATAL_FAILURE(Reach(Given::SetUp));
+    vsn::testing::FakeDataReport& failedRead = service().MakeReport(0.5, -0.25, 1.0, true);
+    service().script().Fail("report1.GetSensorValue(X)", E_FAIL);
+    vsn::testing::FakeDataReport& mismatch = service().MakeReport(0.5, -0.25, 1.0, false);
+    mismatch.AnswerAxis(1, FakeValue::Integer(VT_I4, 7));
+    vsn::testing::FakeDataReport& good = service().MakeReport(0.5, -0.25, 1.0, false);
+
+    // The UI thread's own, read once it has gone.
+    enum Action { kDisable, kEnable, kPeriod, kInit, kActions };
+    int next = 0;
+    bool enabled = false;
+    int made[kActions] = {};
+    std::vector<std::int32_t> initResults;
+    auto isNotification = [](std::string_view line) {
+        return line.starts_with("SensorEventHandler::OnStateChanged") || line.starts_with("Sensor 1 has disappeared") ||
+               line.starts_with("Cannot get accelerometer");
+    };
+    {
+        UiThread ui([&](const char* line) {
+            const std::string_view text(line);
+            if (text == kRound) {
+                if (!enabled) {
+                    ::HostEnableSensor(1, 1);
+                    enabled = true;
+                    ++made[kEnable];
+                }
+                return;
+            }
+            TheJournal().AddLine(line);
+            if (!isNotification(text)) return;  // the UI thread's own lines
+            const int action = next++ % kActions;
+            ++made[action];
+            switch (action) {
+                case kDisable:
+                    ::HostEnableSensor(1, 0);
+                    enabled = false;
+                    break;
+                case kEnable:
+                    ::HostEnableSensor(1, 1);
+                    enabled = true;
+                    break;
+                case kPeriod: ::HostSetSensorPeriod(1, 20); break;
+                case kInit: initResults.push_back(::HostInit()); break;
+            }
+        });
+        g_ui = &ui;
+        ::LoggerSetCallback(SendToUi);
+        vsn::testing::FakeSensor& sensor = service().sensor(0);
+        for (int round = 0; round < kRounds; ++round) {
+            deadline.Doing("round " + N(round) + " of notifications whose lines the UI thread handles");
+            ui.Send(kRound);
+            auto each = [&](std::function<void()> deliver) {
+                return std::thread([deliver] {
+                    for (int notification = 0; notification < kNotificationsEach; ++notification) deliver();
+                });
+            };
+            std::thread states = each([&] { sensor.DeliverStateChanged(SENSOR_STATE_READY); });
+            std::thread leaves = each([&] { sensor.DeliverLeave(); });
+            std::thread failures = each([&] {
+                sensor.DeliverData(&failedRead);
+                sensor.DeliverData(&mismatch);
+            });
+            std::thread samples = each([&] { sensor.DeliverData(&good); });
+            for (std::thread* thread : {&states, &leaves, &failures, &samples}) thread->join();
+        }
+        deadline.Doing("taking the log back from the UI thread");
+        ::LoggerSetCallback(HookedLog);
+        g_ui = nullptr;
+    }
+    for (int action = 0; action < kActions; ++action) EXPECT_GE(made[action], 1) << "action " << action;
+    EXPECT_THAT(initResults, ::testing::Each(1));
+    EXPECT_EQ(service().sensor(0).sink() != nullptr, enabled);
+    const long before = g_samples.load();
+    Deliver()();
+    EXPECT_EQ(g_samples.load() - before, enabled ? 1 : 0);
+}
+
+// Enables and disables of the sensor from two host threads at once, round after round, started
+// together: once both have returned, the sensor is attached with its gate open, or detached with
+// it closed; never attached and turning the platform's reports away, nor detached and still
+// letting them through to the sink the platform holds. 20,000 pairs, or as many as kPairTime
+// allows where that is fewer: under valgrind, which runs one thread at a time, or on a loaded
+// machine, where each round waits for its threads' turns; either way within the time limit.
+TEST_F(CalloutThreads, EnableAndDisableAtOnceLeaveTheAttachmentAndTheGateAgreeing) {
+    constexpr long kPairs = 20000;
+    constexpr std::chrono::milliseconds kPairTime = 6s;
+    Deadline deadline(kTimeLimit, "starting", PrintTranscript);
+    AddSensors({SensorProfile{}});
+    ASSERT_NO_FATAL_FAILURE(ReachEnabledWith(CountSample));
+    ::LoggerSetCallback(nullptr);  // lines are not what this looks at
+    vsn::testing::FakeSensor& sensor = service().sensor(0);
+    vsn::testing::FakeDataReport& report = service().MakeReport(0.5, -0.25, 1.0, false);
+
+    Barrier start(3);
+    Barrier done(3);
+    std::atomic<bool> stop{false};
+    auto host = [&](std::int32_t enable) {
+        return std::thread([&, enable] {
+            while (start.ArriveAndWait(kArrivalLimit) && !stop) {
+                ::HostEnableSensor(1, enable);
+                if (!done.ArriveAndWait(kArrivalLimit)) return;
+            }
+        });
+    };
+    std::thread enabler = host(1);
+    std::thread disabler = host(0);
+    deadline.Doing("enabling and disabling from two threads at once, round after round");
+    const auto end = std::chrono::steady_clock::now() + kPairTime;
+    long round = 0;
+    std::string failure;
+    for (; round < kPairs && std::chrono::steady_clock::now() < end; ++round) {
+        if (!start.ArriveAndWait(kArrivalLimit) || !done.ArriveAndWait(kArrivalLimit)) {
+            failure = "the pair did not meet";
+            break;
+        }
+        TheJournal().Clear();
+        if (round % 1000 == 0) deadline.Doing("enabling and disabling from two threads at once, round " + N(round));
+        const bool attached = sensor.sink() != nullptr;
+        const long before = g_samples.load();
+        if (attached) sensor.DeliverData(&report);
+        else heldSink().OnDataUpdated(&sensor, &report);
+        const bool sampled = g_samples.load() != before;
+        if (attached && !sampled) failure = "attached, but the report made no sample";
+        if (!attached && sampled) failure = "detached, but the report to the held sink made a sample";
+        if (!failure.empty()) break;
+    }
+    stop = true;
+    start.ArriveAndWait(kArrivalLimit);
+    enabler.join();
+    disabler.join();
+    EXPECT_EQ(failure, "") << "in round " << round;
+    RecordProperty("pairs", static_cast<int>(round));
 }
 
 // Each HostInit replaces the slot's manager, releasing the one it held; in the fake every

@@ -246,7 +246,12 @@ bool StillLoaded(const std::string& file) {
 }
 
 std::atomic<int> g_unloadedSamples{0};
-void CountSample(float, float, float) { ++g_unloadedSamples; }
+testing::Rendezvous* g_sampleHold = nullptr;
+// Counts the sample, and holds the notification inside it while the test has a hold set.
+void CountSample(float, float, float) {
+    ++g_unloadedSamples;
+    if (g_sampleHold != nullptr) g_sampleHold->Arrive();
+}
 
 // The sinks of unloaded libraries' records, each pointing back to its record: what a library
 // keeps alive by design stays reachable from here, for the life of the process. A leak check at
@@ -278,9 +283,10 @@ TEST(LibraryUnload, UnloadsAfterADisableThatWaitedForANotification) {
     {
         testing::FakeSensorService service;
         testing::FakeSensor& sensor = service.AddSensor();
-        testing::FakeDataReport& report = service.MakeReport(0.5, -0.25, 1.0, true);
+        testing::FakeDataReport& report = service.MakeReport(0.5, -0.25, 1.0, false);
+        // The notification is held inside the sample function, the one part of it that a
+        // disable waits for.
         testing::Rendezvous inside;
-        service.script().OnCall("report1.GetSensorValue(X)", [&] { inside.Arrive(); });
         std::atomic<bool> returned{false};
         int samplesAtReturn = -1;
         {
@@ -294,7 +300,8 @@ TEST(LibraryUnload, UnloadsAfterADisableThatWaitedForANotification) {
             ASSERT_NE(sensor.sink(), nullptr);
             UnloadedSinks().push_back(sensor.sink());
 
-            deadline.Doing("delivering a report that stops inside its first read");
+            deadline.Doing("delivering a report that stops inside the sample function");
+            g_sampleHold = &inside;
             std::thread platform([&] { sensor.DeliverData(&report); });
             const bool arrived = inside.WaitForArrival(5s);
             deadline.Doing("disabling while the notification is inside");
@@ -304,15 +311,15 @@ TEST(LibraryUnload, UnloadsAfterADisableThatWaitedForANotification) {
                 returned = true;
             });
             std::this_thread::sleep_for(100ms);
-            EXPECT_TRUE(arrived) << "the notification never read its report";
-            EXPECT_FALSE(returned) << "the disable returned while the notification was still inside";
+            EXPECT_TRUE(arrived) << "the notification never called the sample function";
+            EXPECT_FALSE(returned) << "the disable returned while the sample function was still running";
             deadline.Doing("releasing the notification; the disable must return");
             inside.Release();
             disabler.join();
             platform.join();
+            g_sampleHold = nullptr;
             EXPECT_TRUE(returned);
-            // The notification's sample, if it made one, came before the disable returned.
-            EXPECT_LE(samplesAtReturn, 1);
+            EXPECT_EQ(samplesAtReturn, 1);
             EXPECT_EQ(g_unloadedSamples.load(), samplesAtReturn);
             EXPECT_EQ(sensor.sink(), nullptr);
             deadline.Doing("unloading the library");

@@ -5,8 +5,9 @@
 //
 // The linux-tsan build fails on any race it sees. Every build checks each delivery on the
 // thread that makes it: it made nothing, or its one sample or line, and nothing without a sink;
-// exactly its sample or line while the sensor was known enabled; and no sample or notification
-// line began while the sensor was known disabled. Then what the run left: each dispatched record
+// exactly its sample or line while the sensor was known enabled; and no sample began while the
+// sensor was known disabled (a notification's line may: one that looked at the gate before the
+// disable closed it is written after). Then what the run left: each dispatched record
 // made exactly one callback call, and every reference is back where it belongs.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -56,11 +57,11 @@ constexpr std::chrono::microseconds kHostPause{50};
 // Two host threads enable and disable the sensor: the one that calls HostEnableSensor itself,
 // and the one that dispatches records to it. Every enable and disable of the run goes through
 // SwitchSensor, which counts it as begun before the call and as ended after it.
-//   Known enabled: the first thread's enable has returned, no disable was in progress as it
-//   began, and no disable has begun since. Then the gate is open and the sink attached, for only
-//   a disable closes and detaches.
-//   Known disabled: the first thread's disable has returned, no enable was in progress as it
-//   began, and no enable has begun since. Then the gate is closed, and no notification that
+//   Known enabled: the first thread's enable has returned, no other enable or disable was in
+//   progress as it began and no other enable began while it ran (so it applied its own request,
+//   not leaving it to a call under way), and no disable has begun since. Then the gate is open and the sink attached,
+//   for only a disable closes and detaches. Known disabled: the first thread's disable has returned, no enable was in
+//   progress as it began, and no enable has begun since. Then the gate is closed, and no sample function call that
 //   passed it before is still in progress, for the disable waited for those.
 // The counts tell this because a notification, let through or turned away, synchronises with
 // the Open or Close it found there, which its call counted as begun before, and the fake attaches
@@ -132,7 +133,7 @@ struct Received {
     std::array<std::atomic<long>, kNotifications> made{};  // samples, and the notifications' lines
     std::atomic<long> flippedSamples{0};                   // (-x, -y, z): orientation 1 or 2
     std::atomic<long> strangeSamples{0};                   // neither as read nor flipped
-    std::atomic<long> startedWhileDisabled{0};             // samples and notification lines
+    std::atomic<long> startedWhileDisabled{0};             // samples
     std::atomic<long> enableEntryLines{0};
     std::atomic<long> periodEntryLines{0};
     std::atomic<long> linesViaFirst{0};
@@ -152,7 +153,7 @@ void Count(std::atomic<long>& counter) { counter.fetch_add(1, std::memory_order_
 // A sample, or a notification's line, made on this thread.
 void CountMade(Kind kind) {
     ++t_made[kind];
-    if (g_switches->KnownDisabled()) Count(g_received->startedWhileDisabled);
+    if (kind == kData && g_switches->KnownDisabled()) Count(g_received->startedWhileDisabled);
     Count(g_received->made[kind]);
 }
 
@@ -388,8 +389,9 @@ void ConcurrencyStressTest::StartHostThreads(const std::atomic<bool>& stop, std:
         if (n % 2 == 0) {
             switches.disabledAt = kUnknown;
             const long disables = switches.disables.BegunWithNoneInProgress();
+            const long enables = switches.enables.BegunWithNoneInProgress();
             SwitchSensor(1, 1);
-            if (disables != kUnknown) {
+            if (disables != kUnknown && enables != kUnknown && switches.enables.begun.load() == enables + 1) {
                 switches.enabledAt = disables;
                 Count(host.knownEnables);
             }
@@ -470,7 +472,7 @@ TEST_F(ConcurrencyStressTest, EveryDeliveryAndRecordMakesExactlyWhatItShouldAndR
     // While the sensor was known enabled, each reached the sink and made its sample or line: none
     // was turned away, no line was dropped.
     EXPECT_EQ(Delivered(&Deliveries::lostWhileEnabled), 0);
-    // While it was known disabled, no sample or notification line began.
+    // While it was known disabled, no sample began.
     EXPECT_EQ(received.startedWhileDisabled.load(), 0);
     // No sample or notification line was made but by its delivery, on the delivering thread; the
     // samples as read or flipped.

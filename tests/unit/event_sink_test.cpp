@@ -14,6 +14,7 @@
 #include "fakes/host_fixture.h"
 #include "host/host_operations.h"
 #include "host/host_state.h"
+#include "host/host_state_testing.h"
 #include "host/sensor_event_handler.h"
 #include "log/log_line.h"
 #include "support/journal.h"
@@ -51,7 +52,7 @@ protected:
         ComPtr<SensorEventHandler> handler(created);
         handler->SetRecord(&record);
         ASSERT_EQ(handler->QueryInterface(IID_PPV_ARGS(record.sink.Put())), S_OK);
-        record.delivery.Open();  // as an enable leaves it
+        OpenDeliveryForTesting(record);  // as an enable leaves it
     }
 
     ISensorEvents& sink() { return *record.sink.get(); }
