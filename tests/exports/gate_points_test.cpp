@@ -10,6 +10,7 @@
 #include <condition_variable>
 #include <functional>
 #include <mutex>
+#include <ostream>
 #include <set>
 #include <string>
 #include <thread>
@@ -331,6 +332,8 @@ struct LinePoint {
     bool delivered;  // to A, the callback it found
     bool waitedFor;  // by the replacement
 };
+void PrintTo(const LinePoint& at, std::ostream* out) { *out << at.name; }
+
 class LineHeld : public GatePoints, public ::testing::WithParamInterface<LinePoint> {};
 
 TEST_P(LineHeld, IsDroppedOrDeliveredToTheOldCallbackNeverToNull) {
