@@ -100,13 +100,22 @@ VSN_SIM_API int32_t VSN_CALL VsnSimAddAccelerometer(const VsnSimAccelerometer* s
  * returned: 1 if an attached sink received it, else 0. From inside a sink, the report is made on
  * the caller's thread. */
 VSN_SIM_API int32_t VSN_CALL VsnSimDeliver(int32_t id, double x, double y, double z) VSN_NOEXCEPT;
-/* Reports at the interval in force, while a sink is attached: 1 g turning through the axes. */
+/* A stream reports from a thread of its own while a sink is attached, at the interval in force
+ * (the sensor's minimum until the library sets another, never below it): the first report one
+ * interval after the attach (or after the stream's start, with a sink attached), each later one
+ * an interval after the one before was delivered (its sink returned), never earlier, so that no
+ * two reach the sink closer than the interval. A report made late, by a busy machine or a sink
+ * that took long, shifts the ones after it: they do not catch up in a burst. A new interval
+ * applies from the next report, which comes at once when the one before was delivered longer
+ * than that ago. */
+/* Reports as a stream does, while a sink is attached: 1 g turning through the axes, as it stands
+ * at the report's time since the stream started. */
 VSN_SIM_API int32_t VSN_CALL VsnSimStreamGravity(int32_t id) VSN_NOEXCEPT;
-/* Reports at the interval in force from a trace file: CSV, an optional header line, then rows
- * "x,y,z" or "time_ms,x,y,z" (g). Without a time column each report takes the next row; with
- * one, the row in force at the report's time since the stream started. loop: start over at
- * the end, else stop after the last row. A bad file is refused (0, one line on stderr naming
- * the file, the line and the problem) before the stream starts:
+/* Reports as a stream does, from a trace file: CSV, an optional header line, then rows "x,y,z"
+ * or "time_ms,x,y,z" (g). Without a time column each report takes the next row; with one, the
+ * row in force at the report's time since the stream started (a late report takes the row of its
+ * own time). loop: start over at the end, else stop after the last row. A bad file is refused
+ * (0, one line on stderr naming the file, the line and the problem) before the stream starts:
  *   Vexa-Sensor-Simulator: PATH:LINE: PROBLEM
  * Spaces around fields, blank lines and CRLF are allowed; every row has the same number of
  * fields, each a finite number, and times never go back. A stream replaces the sensor's stream

@@ -10,9 +10,11 @@ if [[ ! $JOBS =~ ^[1-9][0-9]*$ ]]; then
 fi
 export JOBS CMAKE_BUILD_PARALLEL_LEVEL=$JOBS
 
-# Prints the calling script's opening comment, which says what it does and how it is called.
+# Prints the calling script's opening comment, which says what it does and how it is called. The
+# script is found beside this file, by a path that still holds after the script's cd to the root.
+vsn_script="$(dirname "${BASH_SOURCE[0]}")/${0##*/}"
 vsn_help() {
-  sed -nE '2,/^[^#]/ s/^# ?//p' "$0"
+  sed -nE '2,/^[^#]/ s/^# ?//p' "$vsn_script"
 }
 
 # The configure presets of CMakePresets.json, one a line, in the file's order.

@@ -51,10 +51,11 @@ using vsn::testing::SensorProfile;
 using vsn::testing::TheJournal;
 using namespace std::chrono_literals;
 
-constexpr std::chrono::milliseconds kTimeLimit = 10s;
+// Generous: a limit against a hang, which a slow, loaded machine under valgrind stays far below.
+constexpr std::chrono::milliseconds kTimeLimit = 60s;
 // How long a call that must wait is watched to see that it does.
 constexpr std::chrono::milliseconds kStillWaiting = 100ms;
-constexpr std::chrono::milliseconds kArrivalLimit = 5s;
+constexpr std::chrono::milliseconds kArrivalLimit = 30s;
 
 using vsn::testing::Entries;
 using vsn::testing::Join;

@@ -31,8 +31,9 @@ using vsn::testing::Rendezvous;
 using vsn::testing::TheJournal;
 using namespace std::chrono_literals;
 
-constexpr std::chrono::milliseconds kTimeLimit = 10s;
-constexpr std::chrono::milliseconds kArrivalLimit = 5s;
+// Generous: a limit against a hang, which a slow, loaded machine under valgrind stays far below.
+constexpr std::chrono::milliseconds kTimeLimit = 60s;
+constexpr std::chrono::milliseconds kArrivalLimit = 30s;
 
 // The part a thread plays in a scenario, set first thing on it; hooks match it.
 thread_local std::string t_role;

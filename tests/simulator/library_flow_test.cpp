@@ -213,15 +213,20 @@ TEST_F(ThroughTheLibrary, AStreamReportsOnlyWhileASinkIsAttachedAtTheIntervalInF
     EXPECT_EQ(VsnSimReportsDelivered(id), delivered);
     EXPECT_EQ(Samples().size(), samples);
 
-    // Attached again, at 100 ms: a handful in half a second, not thirty.
+    // Attached again, at 100 ms: the first report 100 ms after the attach and each next one 100 ms
+    // after the one before, never earlier, so at most one per 100 ms from the attach to the stop
+    // (at the minimum, 16 ms, about six times as many would come).
     library_->HostSetSensorPeriod(1, 100);
+    EXPECT_EQ(VsnSimRequestedInterval(id), 100u);
     ClearSamples();
+    const auto attached = std::chrono::steady_clock::now();
     library_->HostEnableSensor(1, 1);
-    std::this_thread::sleep_for(550ms);
+    EXPECT_TRUE(WaitForSamples(2, 10s));
     VsnSimStopStream(id);  // returns after its last report returned
+    const auto stopped = std::chrono::steady_clock::now();
     const std::size_t slow = Samples().size();
     EXPECT_GE(slow, 2u);
-    EXPECT_LE(slow, 6u);
+    EXPECT_LE(slow, static_cast<std::size_t>((stopped - attached) / 100ms));
     std::this_thread::sleep_for(150ms);
     EXPECT_EQ(Samples().size(), slow);
     library_->HostEnableSensor(1, 0);

@@ -43,6 +43,9 @@ using testing::HostTest;
 // fast one finishes early. Those two threads' calls are what the fakes keep something of
 // (journal entries; a value set and a result set per period change), so the rounds bound that.
 constexpr std::chrono::milliseconds kRunTime{2000};
+// A run that has not shown it all by then goes on until it has, or until this generous limit
+// against a run that never will: a slow, loaded machine takes longer to show it, not less.
+constexpr std::chrono::milliseconds kShowLimit{60000};
 constexpr long kHostRounds = 20000;
 constexpr int kPlatformThreads = 4;
 // A platform thread follows this many data reports with a state change, an event or a leave,
@@ -374,9 +377,11 @@ std::chrono::milliseconds ConcurrencyStressTest::Run() {
 }
 
 bool ConcurrencyStressTest::Over(std::chrono::steady_clock::time_point started) const {
-    if (std::chrono::steady_clock::now() - started >= kRunTime) return true;
-    return host.directEnables >= kHostRounds && host.enableRecords + host.periodRecords >= kHostRounds &&
-           Missing().empty();
+    const auto ran = std::chrono::steady_clock::now() - started;
+    if (ran >= kShowLimit) return true;
+    if (!Missing().empty()) return false;
+    return ran >= kRunTime ||
+           (host.directEnables >= kHostRounds && host.enableRecords + host.periodRecords >= kHostRounds);
 }
 
 void ConcurrencyStressTest::StartHostThreads(const std::atomic<bool>& stop, std::vector<std::thread>& threads) {

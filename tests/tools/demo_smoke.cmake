@@ -130,6 +130,25 @@ function(sample_lines text result)
   set(${result} "${found}" PARENT_SCOPE)
 endfunction()
 
+# Fails unless every AccelerometerEvent line of `text` is stamped at least `min_ms` after the one
+# before. The simulator never reports before its interval, timed on the clock the demo stamps
+# with; only the stamps' rounding to a tenth of a ms is allowed for.
+function(expect_sample_spacing text min_ms)
+  string(REGEX MATCHALL "[^\n]*receiver <- AccelerometerEvent[^\n]*" lines "${text}")
+  math(EXPR least "${min_ms} * 10 - 1")
+  set(previous "")
+  foreach(line IN LISTS lines)
+    stamp_tenths("${line}" tenths)
+    if(NOT previous STREQUAL "")
+      math(EXPR spacing "${tenths} - ${previous}")
+      if(spacing LESS least)
+        message(FATAL_ERROR "a sample ${spacing} tenths of a ms after the one before, at '${line}'; the interval is never below ${min_ms} ms")
+      endif()
+    endif()
+    set(previous ${tenths})
+  endforeach()
+endfunction()
+
 # The AccelerometerEvent line of one sample, x, y and z as the demo prints them.
 function(sample_line x y z result)
   set(${result} "receiver <- AccelerometerEvent  handle 1  x ${x} g  y ${y} g  z ${z} g" PARENT_SCOPE)
@@ -200,15 +219,24 @@ if(CASE STREQUAL "samples")
   endif()
 
 elseif(CASE STREQUAL "seconds")
+  # A time limit, not a count: the disable comes no earlier than 0.5 s into the run, with samples
+  # meanwhile, never two closer than the sensor's minimum; the library asked for 50 ms.
   run_demo(ARGS --simulate --seconds 0.5 --period 50 --orientation 2 --verbose)
   if(NOT exit EQUAL 0)
     message(FATAL_ERROR "exit ${exit}, expected 0")
   endif()
-  count_lines("${out}" "${sample}" samples)
-  if(samples LESS 2 OR samples GREATER 12)
-    message(FATAL_ERROR "${samples} samples in 0.5 s at 50 ms")
+  first_line("${out}" "receiver -> DisableSensor" ended)
+  stamp_tenths("${ended}" ended)
+  if(ended LESS 5000)
+    message(FATAL_ERROR "the run ended at ${ended} tenths of a ms, before its 0.5 s")
   endif()
+  count_lines("${out}" "${sample}" samples)
+  if(samples LESS 1)
+    message(FATAL_ERROR "no sample in 0.5 s at 50 ms")
+  endif()
+  expect_sample_spacing("${out}" 16)
   expect_match("${err}" "${balanced}" "standard error")
+  expect_match("${err}" "simulator: [0-9]+ reports delivered at 50 ms," "standard error")
 
 elseif(CASE STREQUAL "interactive")
   file(WRITE "${WORK}/requests" "period 40\norientation 1\njump\nperiod x\n\ndisable\nenable\nquit\n")
@@ -298,9 +326,10 @@ elseif(CASE STREQUAL "replay_loop")
 
 elseif(CASE STREQUAL "replay_timed")
   # With a time column the row in force at the report's time: the first, from 150 ms the second,
-  # never the third (at 60 s). How many of each depends on how long the setup took.
+  # never the third (at 60 s). How many of each depends on how long the setup took; the twelfth
+  # report, at least 12 times the 16 ms minimum after the attach, has the second.
   file(COPY "${DATA}/timed_trace.csv" DESTINATION "${WORK}")
-  run_demo(ARGS --replay timed_trace.csv --seconds 1 --period 20 --verbose)
+  run_demo(ARGS --replay timed_trace.csv --samples 12 --period 20 --verbose)
   expect_exit(0)
   sample_lines("${out}" samples)
   sample_line(+0.250000 +0.000000 -1.000000 first)
@@ -437,10 +466,19 @@ elseif(CASE STREQUAL "summary")
   if(off GREATER 6 OR off LESS -6)
     message(FATAL_ERROR "a mean interval of ${mean} tenths of a ms, but the samples span ${first} to ${last}")
   endif()
-  math(EXPR product "${rate} * ${mean}")  # 100000 (1000 ms/s in tenths squared), to 2 %
-  if(product LESS 98000 OR product GREATER 102000)
+  # The rate times the mean interval is 100000 (1000 ms/s in tenths squared), up to the rounding
+  # of each to a tenth: half a tenth of the one times the other, whatever the machine's pace.
+  math(EXPR product "${rate} * ${mean}")
+  math(EXPR product_off "${product} - 100000")
+  math(EXPR allowed "(${rate} + ${mean}) / 2 + 1")
+  if(product_off GREATER allowed OR product_off LESS -${allowed})
     message(FATAL_ERROR "a rate of ${rate} and a mean interval of ${mean} (tenths) do not agree")
   endif()
+  # No interval is ever below the sensor's minimum, as printed and between the records' stamps.
+  if(min LESS 160)
+    message(FATAL_ERROR "an interval of ${min} tenths of a ms, below the 16 ms minimum")
+  endif()
+  expect_sample_spacing("${out}" 16)
   if(err MATCHES "alive: ")
     message(FATAL_ERROR "the simulator's counts without --verbose")
   endif()
@@ -541,9 +579,10 @@ print("check: the plot parses, with every part")
   message(STATUS "${checked}")
 
 elseif(CASE STREQUAL "plot_render")
-  # A second of gravity as headless Chromium draws it: not blank, each series in its colour
-  # (render_svg.sh). Where Chromium is absent the test says so and is skipped.
-  run_demo(ARGS --simulate --seconds 1 --period 20 --plot run.svg)
+  # A second of gravity (50 samples, never closer than 20 ms) as headless Chromium draws it: not
+  # blank, each series in its colour (render_svg.sh). Where Chromium is absent the test says so
+  # and is skipped.
+  run_demo(ARGS --simulate --samples 50 --period 20 --plot run.svg)
   expect_exit(0)
   execute_process(COMMAND "${RENDER_SVG}" "${WORK}/run.svg" "${WORK}/render" RESULT_VARIABLE status
                   OUTPUT_VARIABLE rendered ERROR_VARIABLE problem)
@@ -607,9 +646,10 @@ elseif(CASE STREQUAL "wait")
   if(changed LESS 4000 OR ended LESS 12000)
     message(FATAL_ERROR "the period changed at ${changed} and the run ended at ${ended} tenths of a ms, expected after 4000 and 12000")
   endif()
+  # Samples flow during the wait: a couple of the 20 or so that 400 ms at 20 ms give.
   string(REGEX MATCH "^.*receiver -> SetSensorPeriod     handle 1  period 40 ms" before "${records}")
   count_lines("${before}" "${sample}" samples)
-  if(samples LESS 5)
+  if(samples LESS 2)
     message(FATAL_ERROR "${samples} samples during the wait, expected about 20")
   endif()
   expect_lines("${err}" "standard error" "\n> wait 400\n> period 40\n" "log: HostSetSensorPeriod\\(1, 40\\)")
@@ -634,9 +674,10 @@ elseif(CASE STREQUAL "piped_input")
   expect_lines("${err}" "standard error" "demo: the input has ended with the sensor disabled: no more samples can come")
   run_demo(ARGS --simulate --interactive --period 50 INPUT "${WORK}/requests")
   expect_exit(0)
+  # At once: a limit against a run that goes on until it is stopped at 120 s, not a pace.
   first_line("${out}" "receiver -> DisableSensor" ended)
   stamp_tenths("${ended}" ended)
-  if(ended GREATER 30000)
+  if(ended GREATER 600000)
     message(FATAL_ERROR "the run ended ${ended} tenths of a ms after the end of its input")
   endif()
 

@@ -55,6 +55,16 @@ block_at_foot() {
   (($(count "$1" "$values") == 1)) || fail "$1" "not one block"
 }
 samples() { screen "$1" | sed -nE 's/^rate .* samples +([0-9]+)$/\1/p'; }
+# Waits, up to 30 s, for pane $1's block to count more samples than $2: it has been redrawn.
+await_redraw() {
+  local now before=${2:-0}
+  for _ in $(seq 300); do
+    now=$(samples "$1")
+    [[ -n $now ]] && ((now > before)) && return 0
+    sleep 0.1
+  done
+  fail "$1" "the block was not redrawn: $before samples, then ${now:-none}"
+}
 
 start() {
   local name=$1 command
@@ -72,11 +82,8 @@ start prompt --simulate --period 50 --interactive
 await run "$timing"
 await run 'samples +[0-9]{2,}$'
 block_at_foot run 0
-before=$(samples run)
-sleep 0.5
+await_redraw run "$(samples run)"
 block_at_foot run 0
-after=$(samples run)
-((after > before)) || fail run "the block was not redrawn: $before samples, then $after"
 (($(count run 'AccelerometerEvent') == 0)) || fail run "sample lines in the live view"
 await run '^ +[0-9]+\.[0-9] ms  receiver -> SetSensorPeriod     handle 1  period 20 ms$'
 await run '^log: HostSetSensorPeriod\(1, 20\)$'
@@ -97,7 +104,8 @@ await prompt '^> period 20$'
 block_at_foot prompt 1
 # What is being typed stays on the prompt's line through redraws, and is edited there.
 tmx send-keys -t prompt "stat"
-sleep 0.5
+await prompt '^> stat$'
+await_redraw prompt "$(samples prompt)"
 block_at_foot prompt 1
 screen prompt | tail -1 | grep -qx '> stat' || fail prompt "the typed 'stat' is not on the prompt's line"
 tmx send-keys -t prompt BSpace BSpace "atus" Enter

@@ -1,12 +1,13 @@
 // An event sink for the simulator's tests: it counts its references (the test owns it), keeps
 // the time and the three values of every data report delivered to it, and can detach itself
-// from inside a notification, as a host might.
+// from inside a notification, as a host might, or hold one report, as a busy host does.
 #pragma once
 
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 #include "com/identifiers.h"
@@ -43,6 +44,8 @@ public:
     HRESULT STDMETHODCALLTYPE OnLeave(REFSENSOR_ID) override { return S_OK; }
 
     HRESULT STDMETHODCALLTYPE OnDataUpdated(ISensor* sensor, ISensorDataReport* report) override {
+        if (const Clock::duration hold = holdNext_.exchange(Clock::duration::zero()); hold > Clock::duration::zero())
+            std::this_thread::sleep_for(hold);
         Delivery delivery{Clock::now(), {}, sensor != nullptr};
         delivery.g.x = Read(report, VSN_SENSOR_DATA_TYPE_ACCELERATION_X_G);
         delivery.g.y = Read(report, VSN_SENSOR_DATA_TYPE_ACCELERATION_Y_G);
@@ -58,6 +61,9 @@ public:
 
     // The next data notification detaches the sink from inside it.
     void DetachOnNextReport() { detachInside_ = true; }
+    // The next data notification blocks for `hold` before it takes its time, so the report
+    // reaches the sink that much late.
+    void HoldNextReport(Clock::duration hold) { holdNext_ = hold; }
 
     // Waits until at least `count` reports have arrived, or `timeout` passes.
     bool WaitFor(std::size_t count, std::chrono::milliseconds timeout) {
@@ -87,6 +93,7 @@ private:
 
     std::atomic<long> refs_{1};  // the test's own
     std::atomic<bool> detachInside_{false};
+    std::atomic<Clock::duration> holdNext_{Clock::duration::zero()};
     mutable std::mutex mutex_;
     std::condition_variable arrived_;
     std::vector<Delivery> deliveries_;

@@ -3,10 +3,12 @@
 // accelerometer of the default description, streaming gravity.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "com/com_holders.h"
 #include "com/identifiers.h"
@@ -22,14 +24,41 @@ using testing::RecordingSink;
 
 std::basic_string<WCHAR> Wide(const WCHAR* text) { return text != nullptr ? text : VSN_WIDE("(null)"); }
 
+// A limit against a hang only, far beyond what a slow, loaded machine (or valgrind) takes.
+constexpr std::chrono::milliseconds kHangLimit = 30s;
+
 double Milliseconds(RecordingSink::Clock::duration duration) {
     return std::chrono::duration<double, std::milli>(duration).count();
 }
 
-// Mean time between the reports from index `from` to the last, in ms.
-double MeanSpacing(const std::vector<RecordingSink::Delivery>& deliveries, std::size_t from) {
-    const std::size_t last = deliveries.size() - 1;
-    return Milliseconds(deliveries[last].at - deliveries[from].at) / static_cast<double>(last - from);
+// No two of the reports from index `from` on reached the sink closer than `interval`. The bound
+// is exact, with no allowance for the clock: the stream reads the steady clock the sink stamps
+// with, after the sink has returned, and reports no earlier than one interval from then.
+void ExpectNoneCloserThan(const std::vector<RecordingSink::Delivery>& deliveries, std::size_t from,
+                          std::chrono::milliseconds interval) {
+    for (std::size_t index = from + 1; index < deliveries.size(); ++index) {
+        EXPECT_GE(Milliseconds(deliveries[index].at - deliveries[index - 1].at), Milliseconds(interval))
+            << "report " << index << " of " << deliveries.size();
+    }
+}
+
+// The longest time between two reports in a row.
+RecordingSink::Clock::duration LongestSpacing(const std::vector<RecordingSink::Delivery>& deliveries) {
+    RecordingSink::Clock::duration longest{};
+    for (std::size_t index = 1; index < deliveries.size(); ++index)
+        longest = std::max(longest, deliveries[index].at - deliveries[index - 1].at);
+    return longest;
+}
+
+// Polls `done` until it holds or the hang limit passes; whether it held.
+template <typename Predicate>
+bool Eventually(Predicate done) {
+    const auto limit = std::chrono::steady_clock::now() + kHangLimit;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > limit) return false;
+        std::this_thread::sleep_for(10ms);
+    }
+    return true;
 }
 
 class SimulatedService : public ::testing::Test {
@@ -152,7 +181,7 @@ TEST_F(SimulatedService, SamplesFlowOnlyWhileASinkIsAttached) {
     EXPECT_EQ(sink.count(), 0u);  // nothing before the attach
 
     ASSERT_EQ(sensor->SetEventSink(&sink), S_OK);
-    EXPECT_TRUE(sink.WaitFor(3, 5s));
+    EXPECT_TRUE(sink.WaitFor(3, kHangLimit));
     ASSERT_EQ(sensor->SetEventSink(nullptr), S_OK);
     const std::size_t delivered = sink.count();
     EXPECT_FALSE(accelerometer().sinkAttached());
@@ -163,7 +192,7 @@ TEST_F(SimulatedService, SamplesFlowOnlyWhileASinkIsAttached) {
     EXPECT_EQ(accelerometer().reportsDelivered(), delivered);
 
     ASSERT_EQ(sensor->SetEventSink(&sink), S_OK);  // and again, as HostEnableSensor may
-    EXPECT_TRUE(sink.WaitFor(delivered + 2, 5s));
+    EXPECT_TRUE(sink.WaitFor(delivered + 2, kHangLimit));
     ASSERT_EQ(sensor->SetEventSink(nullptr), S_OK);
     for (const RecordingSink::Delivery& delivery : sink.deliveries()) EXPECT_TRUE(delivery.sensorGiven);
 }
@@ -172,19 +201,19 @@ TEST_F(SimulatedService, ReportsComeAtTheMinimumIntervalUntilSetPropertiesSetsAn
     ComPtr<ISensor> sensor = Accelerometer();
     RecordingSink sink;
     ASSERT_EQ(sensor->SetEventSink(&sink), S_OK);
-    ASSERT_TRUE(sink.WaitFor(8, 5s));
+    ASSERT_TRUE(sink.WaitFor(8, kHangLimit));
+    EXPECT_EQ(CurrentInterval(sensor.get()), 16u);
     EXPECT_EQ(SetInterval(sensor.get(), 60), S_OK);
+    EXPECT_EQ(CurrentInterval(sensor.get()), 60u);
     const std::size_t before = sink.count();
-    ASSERT_TRUE(sink.WaitFor(before + 6, 5s));
+    ASSERT_TRUE(sink.WaitFor(before + 6, kHangLimit));
     ASSERT_EQ(sensor->SetEventSink(nullptr), S_OK);
 
+    // The minimum between any two, and 60 ms between any two from the first one recorded after
+    // SetProperties returned (that one may have been under way meanwhile, due at the minimum).
     const auto deliveries = sink.deliveries();
-    const double fast = Milliseconds(deliveries[7].at - deliveries[0].at) / 7.0;
-    EXPECT_GE(fast, 15.0);
-    EXPECT_LT(fast, 60.0);
-    const double slow = MeanSpacing(deliveries, before + 1);
-    EXPECT_GE(slow, 57.0);
-    EXPECT_LT(slow, 150.0);
+    ExpectNoneCloserThan(deliveries, 0, 16ms);
+    ExpectNoneCloserThan(deliveries, before, 60ms);
 }
 
 TEST_F(SimulatedService, ANewIntervalAppliesFromTheNextReport) {
@@ -193,17 +222,50 @@ TEST_F(SimulatedService, ANewIntervalAppliesFromTheNextReport) {
     RecordingSink sink;
     const auto attached = RecordingSink::Clock::now();
     ASSERT_EQ(sensor->SetEventSink(&sink), S_OK);
-    ASSERT_TRUE(sink.WaitFor(1, 5s));
-    EXPECT_GE(Milliseconds(sink.deliveries()[0].at - attached), 390.0);  // the first one interval after the attach
+    ASSERT_TRUE(sink.WaitFor(1, kHangLimit));
+    // The first one interval after the attach, never earlier (the stream's clock is this one).
+    EXPECT_GE(Milliseconds(sink.deliveries()[0].at - attached), 400.0);
 
+    // A longer interval, ten minutes: none comes meanwhile, not even once the 400 ms have passed.
+    EXPECT_EQ(SetInterval(sensor.get(), 600000), S_OK);
+    std::this_thread::sleep_for(500ms);
+    EXPECT_EQ(sink.count(), 1u);
     // The shorter interval does not wait out the longer one: the next report is due 20 ms after
-    // the previous one, which has passed, so it comes at once.
+    // the previous one, which has passed, so it comes at once, long before the ten minutes.
     EXPECT_EQ(SetInterval(sensor.get(), 20), S_OK);
-    ASSERT_TRUE(sink.WaitFor(5, 5s));
+    ASSERT_TRUE(sink.WaitFor(5, kHangLimit));
     ASSERT_EQ(sensor->SetEventSink(nullptr), S_OK);
-    const auto deliveries = sink.deliveries();
-    EXPECT_LT(Milliseconds(deliveries[1].at - deliveries[0].at), 300.0);
-    EXPECT_LT(MeanSpacing(deliveries, 1), 100.0);
+    ExpectNoneCloserThan(sink.deliveries(), 0, 20ms);
+}
+
+// A report that reaches the sink late, as on a busy machine: the ones after it are due an
+// interval after it was delivered, so none comes closer than the interval. Late by less than an
+// interval, a schedule kept on the planned times would bring the next one closer; late by three,
+// one that caught up would deliver those missed in a burst.
+TEST_F(SimulatedService, ALateReportShiftsTheOnesAfterItInsteadOfBunchingThem) {
+    ComPtr<ISensor> sensor = Accelerometer();
+    constexpr std::chrono::milliseconds kInterval = 30ms;
+    ASSERT_EQ(SetInterval(sensor.get(), static_cast<ULONG>(kInterval.count())), S_OK);
+    const struct {
+        const char* name;
+        std::chrono::milliseconds hold;
+    } rows[] = {
+        {"half an interval late", kInterval / 2},
+        {"three intervals late", 3 * kInterval},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        RecordingSink sink;
+        ASSERT_EQ(sensor->SetEventSink(&sink), S_OK);
+        ASSERT_TRUE(sink.WaitFor(2, kHangLimit));
+        sink.HoldNextReport(row.hold);
+        ASSERT_TRUE(sink.WaitFor(sink.count() + 6, kHangLimit));
+        ASSERT_EQ(sensor->SetEventSink(nullptr), S_OK);
+
+        const auto deliveries = sink.deliveries();
+        EXPECT_GE(Milliseconds(LongestSpacing(deliveries)), Milliseconds(kInterval + row.hold));  // it was held
+        ExpectNoneCloserThan(deliveries, 0, kInterval);
+    }
 }
 
 TEST_F(SimulatedService, AnIntervalBelowTheMinimumAppliesTheMinimumAndOtherKeysAreRefused) {
@@ -237,16 +299,16 @@ TEST_F(SimulatedService, ASinkMayDetachItselfFromInsideANotification) {
     RecordingSink sink;
     sink.DetachOnNextReport();
     ASSERT_EQ(sensor->SetEventSink(&sink), S_OK);
-    ASSERT_TRUE(sink.WaitFor(1, 5s));
-    for (int wait = 0; wait < 200 && (accelerometer().sinkAttached() || sink.refs() != 1); ++wait)
-        std::this_thread::sleep_for(10ms);
+    ASSERT_TRUE(sink.WaitFor(1, kHangLimit));
+    // The report records itself before it detaches the sink, on the stream's thread.
+    EXPECT_TRUE(Eventually([&] { return !accelerometer().sinkAttached() && sink.refs() == 1; }));
     EXPECT_FALSE(accelerometer().sinkAttached());
     EXPECT_EQ(sink.refs(), 1);
     std::this_thread::sleep_for(100ms);
     EXPECT_EQ(sink.count(), 1u);
 
     ASSERT_EQ(sensor->SetEventSink(&sink), S_OK);  // the stream reports again
-    EXPECT_TRUE(sink.WaitFor(3, 5s));
+    EXPECT_TRUE(sink.WaitFor(3, kHangLimit));
     ASSERT_EQ(sensor->SetEventSink(nullptr), S_OK);
 }
 
@@ -254,7 +316,7 @@ TEST_F(SimulatedService, UninstallDetachesASinkLeftAttached) {
     ComPtr<ISensor> sensor = Accelerometer();
     RecordingSink sink;
     ASSERT_EQ(sensor->SetEventSink(&sink), S_OK);
-    ASSERT_TRUE(sink.WaitFor(1, 5s));
+    ASSERT_TRUE(sink.WaitFor(1, kHangLimit));
     service_->Uninstall();
     EXPECT_FALSE(accelerometer().sinkAttached());
     EXPECT_FALSE(accelerometer().streaming());
@@ -271,7 +333,7 @@ TEST_F(SimulatedService, CountsBalanceOnceItsClientsLetGo) {
         ComPtr<ISensorCollection> permissions = Create<ISensorCollection>(VSN_CLSID_SensorCollection);
         EXPECT_EQ(permissions->Add(sensor.get()), S_OK);
         ASSERT_EQ(sensor->SetEventSink(&sink), S_OK);
-        ASSERT_TRUE(sink.WaitFor(3, 5s));
+        ASSERT_TRUE(sink.WaitFor(3, kHangLimit));
         ASSERT_EQ(sensor->SetEventSink(nullptr), S_OK);
         const sim::CensusCounts during = service_->Counts();
         EXPECT_EQ(during.Alive(sim::ObjectKind::DataReport), 1);  // `report`

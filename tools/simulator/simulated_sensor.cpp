@@ -99,6 +99,7 @@ void SimulatedSensor::ReplaceSink(ComPtr<ISensorEvents> sink) {
     {
         std::unique_lock lock(mutex_);
         sink_.Swap(sink);
+        if (sink_) ++attachments_;
         if (sink && !OnServiceThread()) reported_.wait(lock, [&] { return reportsUnderWay_ == 0; });
     }
     wake_.notify_all();
@@ -409,29 +410,33 @@ void SimulatedSensor::Stream(std::uint64_t generation, ComPtr<ISensor> keepAlive
     const HRESULT joined = CoInitializeEx(nullptr, COINIT_MULTITHREADED);
     {
         std::unique_lock lock(mutex_);
+        // The schedule starts at the stream's start and again at each attach: the next report is
+        // due one interval after `previous`, the start, the attach or the last report's delivery.
         Clock::time_point previous = Clock::now();
-        bool waited = false;  // for a sink: the schedule starts at the attach
+        std::uint64_t attachment = attachments_;
         while (generation_ == generation) {
             if (!sink_) {
                 wake_.wait(lock, [&] { return generation_ != generation || sink_; });
-                waited = true;
                 continue;
             }
-            if (waited) {
+            if (attachment != attachments_) {
+                attachment = attachments_;
                 previous = Clock::now();
-                waited = false;
             }
             // At least 1 ms apart, also for a sensor described with a minimum of 0.
             const auto interval = std::chrono::milliseconds(std::max<ULONG>(interval_, 1));
             const Clock::time_point due = previous + interval;
-            const bool woken =
-                wake_.wait_until(lock, due, [&] { return generation_ != generation || intervalChanged_ || !sink_; });
+            const bool woken = wake_.wait_until(lock, due, [&] {
+                return generation_ != generation || intervalChanged_ || !sink_ || attachment != attachments_;
+            });
             if (woken) {
-                // Stopped, detached, or a new interval: the next report is due that interval
-                // after the previous one (at once, when that time has passed already).
+                // Stopped, detached, a sink attached (its schedule starts now), or a new interval:
+                // the next report is due that interval after the previous one (at once, when that
+                // time has passed already).
                 if (generation_ == generation) intervalChanged_ = false;
                 continue;
             }
+            if (Clock::now() < due) continue;  // a timed wait that ended early: never report before due
             Acceleration reading;
             if (!source_->Next(Clock::now() - streamStart_, reading)) {
                 source_.reset();  // ended: the thread stays ours to join
@@ -447,10 +452,11 @@ void SimulatedSensor::Stream(std::uint64_t generation, ComPtr<ISensor> keepAlive
             sink.Reset();
             EndReport(deliver);
             lock.lock();
-            // One interval after the last due time keeps the rate steady; after a stall (a slow
-            // sink) the schedule starts again from now instead of catching up in a burst.
-            const Clock::time_point now = Clock::now();
-            previous = now - due > interval ? now : due;
+            // The next report is due one interval after this one was delivered, read once its
+            // sink has returned, so that no two reach a sink closer than the interval. A report
+            // made late (a busy machine, a slow sink) shifts the ones after it; they never catch
+            // up in a burst.
+            previous = Clock::now();
         }
     }
     if (SUCCEEDED(joined)) CoUninitialize();

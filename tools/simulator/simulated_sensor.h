@@ -4,15 +4,18 @@
 //
 // Delivery: Deliver hands one report to the attached sink on the calling thread (the service
 // runs it on a thread of its own). A stream (StartStream) reports from a thread of its own at the
-// interval in force, while a sink is attached: the first report one interval after the attach,
-// then one interval after the one before; with no sink it waits for one. The interval in force
-// is the minimum until SetProperties sets VSN_SENSOR_PROPERTY_CURRENT_REPORT_INTERVAL (never
-// below the minimum, 0 asking for it); a new interval applies from the next report, which comes
-// the new interval after the previous one. StopStream returns after the stream's last report has
-// returned; called from inside one of the stream's reports it stops the stream without waiting
-// (the thread ends when the report returns). SetEventSink and DetachSink, replacing a sink,
-// return once the reports under way have returned, so that none reaches the old sink afterwards;
-// on a thread of the service (from inside a report) they return at once instead.
+// interval in force, while a sink is attached: the first report one interval after the attach
+// (or the start), then each one interval after the one before was delivered (its sink call
+// returned), so that no two come closer than the interval; a report made late (a busy machine, a
+// slow sink) shifts the ones after it rather than letting them catch up in a burst. With no sink
+// it waits for one. The interval in force is the minimum until SetProperties sets
+// VSN_SENSOR_PROPERTY_CURRENT_REPORT_INTERVAL (never below the minimum, 0 asking for it); a new
+// interval applies from the next report, which comes the new interval after the previous one was
+// delivered (at once when that time has passed). StopStream returns after the stream's last
+// report has returned; called from inside one of the stream's reports it stops the stream without
+// waiting (the thread ends when the report returns). SetEventSink and DetachSink, replacing a
+// sink, return once the reports under way have returned, so that none reaches the old sink
+// afterwards; on a thread of the service (from inside a report) they return at once instead.
 //
 // Threads: every method may be called from any thread. One lock guards the sensor's state; it
 // is never held while calling into a sink or into a value set handed in. A stream thread holds a
@@ -141,6 +144,7 @@ private:
     std::condition_variable reported_;      // a report has returned
     int reportsUnderWay_ = 0;               // guarded
     ComPtr<ISensorEvents> sink_;            // guarded
+    std::uint64_t attachments_ = 0;         // guarded; sinks attached so far: each starts a stream's schedule anew
     SensorState state_;                     // guarded
     ULONG interval_;                        // guarded; in force, ms
     ULONG requested_ = 0;                   // guarded; ms
