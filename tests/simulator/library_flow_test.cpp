@@ -232,6 +232,34 @@ TEST_F(ThroughTheLibrary, AStreamReportsOnlyWhileASinkIsAttachedAtTheIntervalInF
     library_->HostEnableSensor(1, 0);
 }
 
+// A host whose sample function blocks for three intervals on one sample holds up the service's
+// thread: the reports after it come late, and never closer to each other than the interval. Each
+// is due an interval after the one before was delivered, read once the sample function returned,
+// so the stamps that the sample function takes as it begins are at least that far apart.
+TEST_F(ThroughTheLibrary, ASampleFunctionThatBlocksShiftsTheReportsAfterItInsteadOfBunchingThem) {
+    constexpr auto kInterval = 30ms;
+    Deadline deadline(60s, "streaming to a sample function that blocks once");
+    const std::int32_t id = Add(Accelerometer());
+    ASSERT_EQ(SetUpTheLibrary(), 1);
+    library_->HostSetSensorPeriod(1, static_cast<std::uint32_t>(kInterval.count()));
+    ASSERT_EQ(VsnSimStreamGravity(id), 1);
+    library_->HostEnableSensor(1, 1);
+    ASSERT_TRUE(WaitForSamples(2, 30s));
+    RunInsideNextSample([&] { std::this_thread::sleep_for(3 * kInterval); });
+    ASSERT_TRUE(WaitForSamples(12, 30s));
+    library_->HostEnableSensor(1, 0);
+    VsnSimStopStream(id);
+
+    const std::vector<Sample> samples = Samples();
+    auto longest = std::chrono::steady_clock::duration::zero();
+    for (std::size_t i = 1; i < samples.size(); ++i) {
+        const auto gap = samples[i].at - samples[i - 1].at;
+        EXPECT_GE(gap, kInterval) << "samples " << i - 1 << " and " << i;
+        longest = std::max(longest, gap);
+    }
+    EXPECT_GE(longest, 4 * kInterval) << "the blocked sample held the next report back";
+}
+
 TEST_F(ThroughTheLibrary, EveryFailCallNameReachesTheLibrarysLine) {
     // The permission rows need a sensor whose access is denied, granted on request.
     const struct {

@@ -110,7 +110,7 @@ void SampleFn(float x, float y, float z) {
     std::function<void()> inside;
     {
         std::lock_guard lock(g_mutex);
-        g_samples.push_back({x, y, z});
+        g_samples.push_back({x, y, z, std::chrono::steady_clock::now()});
         inside.swap(g_inside);
     }
     g_changed.notify_all();

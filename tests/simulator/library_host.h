@@ -27,6 +27,7 @@ struct Exports {
 
 struct Sample {
     float x, y, z;
+    std::chrono::steady_clock::time_point at = {};  // as SampleFn began
 };
 
 // A copy of the library, loaded and never unloaded (what it keeps, it keeps for the life of the
