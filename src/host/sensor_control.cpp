@@ -1,4 +1,6 @@
+#include <exception>
 #include <new>
+#include <optional>
 
 #include "com/identifiers.h"
 #include "common/sensor_handles.h"
@@ -33,26 +35,21 @@ private:
     bool ended_ = false;
 };
 
-// The turn of the thread that applies the record's requests, ended on every way out: when an
-// exception leaves the platform's call, the gate is closed again if this turn opened it.
-class ApplyingTurn {
-public:
-    explicit ApplyingTurn(DeliveryGate& gate) noexcept : gate_(gate) {}
-    ApplyingTurn(const ApplyingTurn&) = delete;
-    ApplyingTurn& operator=(const ApplyingTurn&) = delete;
-    ~ApplyingTurn() {
-        if (!finished_) gate_.Abandon(opened_);
-    }
-
-    void Opened(bool wasOpen) noexcept { opened_ = !wasOpen; }
-    void Attached() noexcept { opened_ = false; }
-    void Finished() noexcept { finished_ = true; }
-
-private:
-    DeliveryGate& gate_;
-    bool opened_ = false;  // opened for an attach not yet known to have succeeded
-    bool finished_ = false;
+// SetEventSink, with an exception of the platform's kept in `thrown` (the first one) and taken
+// as a failure, so that the requests that came meanwhile are still applied; the export's guard
+// writes its line once they are.
+struct SinkSet {
+    HRESULT status;
+    bool threw;
 };
+SinkSet SetEventSink(ISensor* sensor, ISensorEvents* sink, std::exception_ptr& thrown) noexcept {
+    try {
+        return {sensor->SetEventSink(sink), false};
+    } catch (...) {
+        if (!thrown) thrown = std::current_exception();
+        return {E_UNEXPECTED, true};
+    }
+}
 
 // Applies `request` to the platform, and then each request that came meanwhile from calls that
 // found this one at work (they return at once; a host function that the platform runs inside
@@ -60,25 +57,35 @@ private:
 // attachment. An enable opens before attaching, so that the first notification is not turned
 // away, and a failed attach leaves the gate as it was; a failed detach leaves it closed.
 void ApplyRequests(SensorRecord& record, DeliveryGate::Request request) {
-    ApplyingTurn turn(record.delivery);
+    std::exception_ptr thrown;
     do {
         if (request.enable) {
             bool wasOpen = false;
             if (!record.delivery.OpenFor(request, wasOpen)) continue;
-            turn.Opened(wasOpen);
-            const HRESULT status = record.sensor->SetEventSink(record.sink.get());
-            turn.Attached();
-            if (FAILED(status)) {
+            const SinkSet set = SetEventSink(record.sensor.get(), record.sink.get(), thrown);
+            if (FAILED(set.status)) {
                 record.delivery.UndoOpen(wasOpen);
-                LogLine("Cannot %s sensor: %s", "enable", HResultText(status));
+                if (!set.threw) LogLine("Cannot %s sensor: %s", "enable", HResultText(set.status));
             }
         } else {
-            const HRESULT status = record.sensor->SetEventSink(nullptr);
-            if (FAILED(status)) LogLine("Cannot %s sensor: %s", "disable", HResultText(status));
+            const SinkSet set = SetEventSink(record.sensor.get(), nullptr, thrown);
+            if (FAILED(set.status) && !set.threw) LogLine("Cannot %s sensor: %s", "disable", HResultText(set.status));
         }
     } while (!record.delivery.FinishOrNext(request));
-    turn.Finished();
+    if (thrown) std::rethrow_exception(thrown);
 }
+
+// A disable's wait, on every way out of it, an exception of the platform's included.
+class DisableWait {
+public:
+    explicit DisableWait(const DeliveryGate& gate) noexcept : gate_(gate) {}
+    DisableWait(const DisableWait&) = delete;
+    DisableWait& operator=(const DisableWait&) = delete;
+    ~DisableWait() { gate_.WaitForCallsInProgress(); }
+
+private:
+    const DeliveryGate& gate_;
+};
 
 }  // namespace
 
@@ -125,10 +132,12 @@ void HostEnableSensor(std::int32_t handle, std::int32_t enable) {
     // A disable closes the gate here: from now on a notification, even from a platform that keeps
     // delivering after the detach, returns without calling the host.
     DeliveryGate::Request request;
-    if (record->delivery.Ask(enable != 0, request)) ApplyRequests(*record, request);
-    // Once this returns, the sample function runs on no other thread (but those that wait in the
-    // library themselves); a disable from inside it does not wait for its own call.
-    if (enable == 0) record->delivery.WaitForCallsInProgress();
+    const bool applies = record->delivery.Ask(enable != 0, request);
+    // Once a disable returns, the sample function runs on no other thread (but those that wait in
+    // the library themselves); a disable from inside it does not wait for its own call.
+    std::optional<DisableWait> wait;
+    if (enable == 0) wait.emplace(record->delivery);
+    if (applies) ApplyRequests(*record, request);
 }
 
 void HostSetSensorPeriod(std::int32_t handle, std::uint32_t period) {

@@ -103,10 +103,6 @@ bool DeliveryGate::FinishOrNext(Request& request) noexcept {
     return true;
 }
 
-void DeliveryGate::Abandon(bool close) noexcept {
-    word_.fetch_and(close ? ~(kApplying | kOpen) : ~kApplying, std::memory_order_acq_rel);
-}
-
 void DeliveryGate::WaitForCallsInProgress() const noexcept {
     for (int round = 0;; call_gate::Pause(round)) {
         const std::uint64_t word = word_.load();
@@ -121,7 +117,7 @@ bool ReplacingGate::OnlyExemptIn(std::uint64_t one) const noexcept {
     return calls <= CallsCounting(g_exemptLinePasses.load(), one);
 }
 
-ReplacingGate::Left ReplacingGate::NewPhase(void* context, Apply apply) noexcept {
+std::uint64_t ReplacingGate::NewPhase(void* context, Apply apply) noexcept {
     for (int round = 0;; call_gate::Pause(round)) {
         if (phaseChange_.test_and_set(std::memory_order_acquire)) {
             VSN_GATE_POINT(PhaseChangeWaits);
@@ -143,15 +139,14 @@ ReplacingGate::Left ReplacingGate::NewPhase(void* context, Apply apply) noexcept
         // Released: a call that enters the new phase sees what `apply` changed.
         while (
             !word_.compare_exchange_weak(word, word ^ kPhase, std::memory_order_acq_rel, std::memory_order_acquire)) {}
-        const std::uint64_t change = changes_.fetch_add(1) + 1;
         phaseChange_.clear(std::memory_order_release);
-        return {current, change};
+        return current;
     }
 }
 
-void ReplacingGate::WaitForPhase(Left left) const noexcept {
+void ReplacingGate::WaitForPhase(std::uint64_t left) const noexcept {
     for (int round = 0;; call_gate::Pause(round)) {
-        if (changes_.load() != left.change || OnlyExemptIn(left.one)) return;
+        if (OnlyExemptIn(left)) return;
         VSN_GATE_POINT(ReplaceWaits);
     }
 }

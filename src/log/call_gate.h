@@ -32,6 +32,9 @@
 namespace vsn {
 namespace call_gate {
 
+// Line passes count per phase in the halves of one per-thread number.
+static_assert(sizeof(std::uintptr_t) == 8, "a 64-bit build");
+
 // A number per thread, 0 on every new thread. A thread-local; on Windows a TLS slot of the
 // system's, which, unlike the compiler's emulated thread-locals, allocates nothing on a thread's
 // first use.
@@ -144,8 +147,6 @@ public:
     // Ends the applying thread's turn if `request` is still the latest; false, with `request`
     // the latest, if not, to be applied next.
     bool FinishOrNext(Request& request) noexcept;
-    // Ends the turn whatever came meanwhile, when an exception leaves it; `close` closes the gate.
-    void Abandon(bool close) noexcept;
 
     // Returns once every sample function call still in progress is covered by an Exemption, or
     // once a later enable has opened the gate again.
@@ -221,11 +222,6 @@ public:
 
 private:
     using Apply = void (*)(void*) noexcept;
-    // The phase a replacement left, and the number of its change.
-    struct Left {
-        std::uint64_t one;  // OneCall of the phase
-        std::uint64_t change;
-    };
 
     // calls in phase 1 (bits 32 to 62) | phase (bit 31) | calls in phase 0 (bits 0 to 30)
     static constexpr std::uint64_t kPhase = std::uint64_t{1} << 31;
@@ -252,15 +248,15 @@ private:
     }
 
     // Applies `apply` and moves to the other phase, once the calls still counted there are
-    // covered by Exemptions.
-    Left NewPhase(void* context, Apply apply) noexcept;
-    void WaitForPhase(Left left) const noexcept;
+    // covered by Exemptions. Returns OneCall of the phase left.
+    std::uint64_t NewPhase(void* context, Apply apply) noexcept;
+    // Returns once the calls of the phase left are all covered. A later replacement may have moved
+    // back into that phase meanwhile, when only covered calls were left there: the new calls
+    // there are then waited for too, since a covered call that goes on uncovered, once its thread
+    // has left the library, cannot be told from them.
+    void WaitForPhase(std::uint64_t left) const noexcept;
 
     std::atomic<std::uint64_t> word_{0};
-    // Phase changes so far. The change after a replacement's is back into the phase it left,
-    // and is made only once that phase's calls are all covered: the replacement need wait no
-    // longer, even if new calls fill that phase again before it looks.
-    std::atomic<std::uint64_t> changes_{0};
     // Set while one thread changes the phase, which takes a few instructions; never held while
     // a call runs or while anyone waits.
     std::atomic_flag phaseChange_;

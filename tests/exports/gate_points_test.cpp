@@ -5,6 +5,7 @@
 // under a time limit, so that a wait that never ends fails the run.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -12,6 +13,7 @@
 #include <mutex>
 #include <ostream>
 #include <set>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -48,6 +50,11 @@ public:
             noted_.insert(event);
         }
         changed_.notify_all();
+    }
+    // Forgotten, to be waited for afresh.
+    void Forget(const std::string& event) {
+        std::lock_guard lock(mutex_);
+        noted_.erase(event);
     }
     bool Has(const std::string& event) const {
         std::lock_guard lock(mutex_);
@@ -322,6 +329,108 @@ TEST_F(GatePoints, DisableFromASampleWaitsForTheSampleHeldOnAnotherThread) {
     }
     EXPECT_FALSE(heldInsideWhenDisableReturned) << "the disable returned while a sample was held on another thread";
     EXPECT_EQ(service().sensor(0).sink(), nullptr);
+}
+
+// A disable whose detach throws still waits for the sample function held on another thread, on
+// its way out to the export's guard.
+TEST_F(GatePoints, ADisableWhoseDetachThrowsStillWaitsForTheSampleHeldOnAnotherThread) {
+    Deadline deadline(kTimeLimit, "disabling with a throwing detach while a sample is held");
+    ASSERT_NO_FATAL_FAILURE(Enabled());
+    Rendezvous holdSample;
+    g_steps.Add("sample", "held", [&] { holdSample.Arrive(); });
+    service().script().OnCall(
+        "sensor1.SetEventSink(null)", [] { throw std::runtime_error("thrown by the platform"); }, 1);
+    AddHook({.point = Point::DisableWaits, .role = "disabling", .event = "the disable waits"});
+    vsn::testing::FakeDataReport& heldReport = Report();
+    bool heldInsideWhenDisableReturned = true;
+    {
+        RoleThread held("held", [&] { Deliver(heldReport); });
+        ASSERT_TRUE(holdSample.WaitForArrival(kArrivalLimit));
+        RoleThread disabling("disabling", [&] {
+            ::HostEnableSensor(1, 0);
+            heldInsideWhenDisableReturned = !events_.Has("held left the sample function");
+        });
+        EXPECT_EQ(events_.First({"the disable waits", "disabling returned"}), "the disable waits");
+        holdSample.Release();
+    }
+    EXPECT_FALSE(heldInsideWhenDisableReturned) << "the disable returned while a sample was held on another thread";
+}
+
+// A request made while the applying thread's SetEventSink throws is applied all the same: the
+// exception counts as a failure of that call, and reaches the export's guard once the last
+// request is applied. The other thread's call finds the turn taken and returns at once.
+struct ThrowWhileAnotherAsks {
+    const char* name;
+    const char* throwingCall;
+    int nth;                // of that call, counting the enable that set the row up
+    std::int32_t throwing;  // the applying call's enable
+    std::int32_t other;     // the call made meanwhile, the last request
+};
+void PrintTo(const ThrowWhileAnotherAsks& row, std::ostream* out) { *out << row.name; }
+
+class ThrowingPlatformCall : public GatePoints, public ::testing::WithParamInterface<ThrowWhileAnotherAsks> {};
+
+TEST_P(ThrowingPlatformCall, LeavesTheLastRequestApplied) {
+    const ThrowWhileAnotherAsks& row = GetParam();
+    Deadline deadline(kTimeLimit, std::string("asking while the platform throws: ") + row.name);
+    ASSERT_NO_FATAL_FAILURE(Enabled());
+    service().script().OnCall(
+        row.throwingCall,
+        [other = row.other] {
+            std::thread([other] { ::HostEnableSensor(1, other); }).join();
+            throw std::runtime_error("thrown by the platform");
+        },
+        row.nth);
+    ::HostEnableSensor(1, row.throwing);
+    EXPECT_EQ(service().sensor(0).sink() != nullptr, row.other != 0);
+    Deliver(Report());
+    EXPECT_EQ(events_.Has("test sampled"), row.other != 0) << "the gate disagrees with the attachment";
+    const std::vector<std::string> lines = TheJournal().Lines();
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "HostEnableSensor Cannot complete: unexpected error"), lines.end());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Requests, ThrowingPlatformCall,
+    ::testing::Values(ThrowWhileAnotherAsks{"EnableDuringAThrowingDetach", "sensor1.SetEventSink(null)", 1, 0, 1},
+                      ThrowWhileAnotherAsks{"DisableDuringAThrowingRepeatEnable", "sensor1.SetEventSink(sink)", 2, 1,
+                                            0}),
+    [](const ::testing::TestParamInfo<ThrowWhileAnotherAsks>& info) { return std::string(info.param.name); });
+
+// A replacement waits for a line in callback A. From inside A that line replaces the callback
+// itself, moving back into the phase the first replacement left, where only its own, covered,
+// call is then left. Once its replacement has returned, A goes on running on the line's thread,
+// no longer covered: the first replacement, held at its wait meanwhile so that it does not look
+// while the line is covered, must go on waiting for it.
+TEST_F(GatePoints, AReplacementWaitsForALineThatReplacedTheCallbackFromInsideIt) {
+    Deadline deadline(kTimeLimit, "replacing around a line that replaces from inside the callback");
+    ::LoggerSetCallback(LogA);
+    Rendezvous holdLineBefore;
+    Rendezvous holdLineAfter;
+    Rendezvous holdFirst;
+    g_steps.Add("A", "line", [&] {
+        holdLineBefore.Arrive();
+        ::LoggerSetCallback(LogC);
+        holdLineAfter.Arrive();
+    });
+    AddHook({.point = Point::ReplaceWaits, .role = "first", .hold = &holdFirst});
+    AddHook({.point = Point::ReplaceWaits, .role = "first", .event = "first waits"});
+    bool aRunningWhenFirstReturned = true;
+    {
+        RoleThread line("line", [] { ::HostEnableSensor(2, 1); });
+        ASSERT_TRUE(holdLineBefore.WaitForArrival(kArrivalLimit));
+        RoleThread first("first", [&] {
+            ::LoggerSetCallback(LogB);
+            aRunningWhenFirstReturned = !events_.Has("line left A");
+        });
+        ASSERT_TRUE(holdFirst.WaitForArrival(kArrivalLimit));
+        holdLineBefore.Release();
+        ASSERT_TRUE(holdLineAfter.WaitForArrival(kArrivalLimit));
+        events_.Forget("first waits");
+        holdFirst.Release();
+        EXPECT_EQ(events_.First({"first waits", "first returned"}), "first waits");
+        holdLineAfter.Release();
+    }
+    EXPECT_FALSE(aRunningWhenFirstReturned) << "the first replacement returned while A ran on the line's thread";
 }
 
 // A line under way while another thread empties the slot, held at each point between the line's
