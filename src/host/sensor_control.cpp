@@ -42,7 +42,7 @@ struct SinkSet {
     HRESULT status;
     bool threw;
 };
-SinkSet SetEventSink(ISensor* sensor, ISensorEvents* sink, std::exception_ptr& thrown) noexcept {
+SinkSet SetSink(ISensor* sensor, ISensorEvents* sink, std::exception_ptr& thrown) noexcept {
     try {
         return {sensor->SetEventSink(sink), false};
     } catch (...) {
@@ -62,13 +62,13 @@ void ApplyRequests(SensorRecord& record, DeliveryGate::Request request) {
         if (request.enable) {
             bool wasOpen = false;
             if (!record.delivery.OpenFor(request, wasOpen)) continue;
-            const SinkSet set = SetEventSink(record.sensor.get(), record.sink.get(), thrown);
+            const SinkSet set = SetSink(record.sensor.get(), record.sink.get(), thrown);
             if (FAILED(set.status)) {
                 record.delivery.UndoOpen(wasOpen);
                 if (!set.threw) LogLine("Cannot %s sensor: %s", "enable", HResultText(set.status));
             }
         } else {
-            const SinkSet set = SetEventSink(record.sensor.get(), nullptr, thrown);
+            const SinkSet set = SetSink(record.sensor.get(), nullptr, thrown);
             if (FAILED(set.status) && !set.threw) LogLine("Cannot %s sensor: %s", "disable", HResultText(set.status));
         }
     } while (!record.delivery.FinishOrNext(request));

@@ -51,11 +51,10 @@ using vsn::testing::SensorProfile;
 using vsn::testing::TheJournal;
 using namespace std::chrono_literals;
 
-// Generous: a limit against a hang, which a slow, loaded machine under valgrind stays far below.
-constexpr std::chrono::milliseconds kTimeLimit = 60s;
+constexpr std::chrono::milliseconds kTimeLimit = vsn::testing::kScenarioTimeLimit;
 // How long a call that must wait is watched to see that it does.
 constexpr std::chrono::milliseconds kStillWaiting = 100ms;
-constexpr std::chrono::milliseconds kArrivalLimit = 30s;
+using vsn::testing::kArrivalLimit;
 
 using vsn::testing::Entries;
 using vsn::testing::Join;

@@ -33,9 +33,8 @@ using vsn::testing::Rendezvous;
 using vsn::testing::TheJournal;
 using namespace std::chrono_literals;
 
-// Generous: a limit against a hang, which a slow, loaded machine under valgrind stays far below.
-constexpr std::chrono::milliseconds kTimeLimit = 60s;
-constexpr std::chrono::milliseconds kArrivalLimit = 30s;
+constexpr std::chrono::milliseconds kTimeLimit = vsn::testing::kScenarioTimeLimit;
+using vsn::testing::kArrivalLimit;
 
 // The part a thread plays in a scenario, set first thing on it; hooks match it.
 thread_local std::string t_role;

@@ -274,7 +274,7 @@ ULONG ServerCount() {
 // given back.
 TEST(LibraryUnload, UnloadsAfterADisableThatWaitedForANotification) {
     using namespace std::chrono_literals;
-    testing::Deadline deadline(60s, "loading a copy of the library");
+    testing::Deadline deadline(testing::kScenarioTimeLimit, "loading a copy of the library");
     const LibraryCopy copy;
     ASSERT_EQ(copy.error(), "");
     const HRESULT joined = CoInitializeEx(nullptr, COINIT_MULTITHREADED);
@@ -303,7 +303,7 @@ TEST(LibraryUnload, UnloadsAfterADisableThatWaitedForANotification) {
             deadline.Doing("delivering a report that stops inside the sample function");
             g_sampleHold = &inside;
             std::thread platform([&] { sensor.DeliverData(&report); });
-            const bool arrived = inside.WaitForArrival(30s);
+            const bool arrived = inside.WaitForArrival(testing::kArrivalLimit);
             deadline.Doing("disabling while the notification is inside");
             std::thread disabler([&] {
                 exports.HostEnableSensor(1, 0);

@@ -16,6 +16,11 @@
 
 namespace vsn::testing {
 
+// Generous limits against a hang, which a slow, loaded machine under valgrind stays far below:
+// for a threaded scenario as a whole, and for a thread's arrival at a point the test waits for.
+inline constexpr std::chrono::milliseconds kScenarioTimeLimit{60000};
+inline constexpr std::chrono::milliseconds kArrivalLimit{30000};
+
 class Deadline {
 public:
     // `details`, when given, writes more about the state of the run (on the watcher thread, while
