@@ -112,8 +112,9 @@ size_t VSN_RECV_CALL VsnRecvStreamFeed(VsnRecvStream* stream, const void* bytes,
                                        void* context) {
     const unsigned char* next = (const unsigned char*)bytes;
     size_t records = 0;
-    if (stream == NULL || (next == NULL && size != 0)) return 0;
+    if (stream == NULL) return 0;
     if (stream->count >= RECORD_BYTES) stream->count = 0; /* never initialised, or overwritten */
+    if (next == NULL || size == 0) return 0;              /* also no memcpy from a null pointer */
 
     /* An unfinished record is completed first, from the start of this chunk. */
     if (stream->count > 0) {

@@ -230,6 +230,10 @@ TEST(NullArguments, AreRefused) {
     EXPECT_EQ(VsnRecvStreamFeed(&stream, nullptr, 5, Collect, nullptr), 0u);
     EXPECT_EQ(VsnRecvStreamFeed(&stream, nullptr, 0, Collect, nullptr), 0u);
     EXPECT_EQ(VsnRecvStreamPending(&stream), 0u);
+    const unsigned char part[2] = {1, 2};
+    EXPECT_EQ(VsnRecvStreamFeed(&stream, part, sizeof part, Collect, nullptr), 0u);
+    EXPECT_EQ(VsnRecvStreamFeed(&stream, nullptr, 0, Collect, nullptr), 0u) << "with a record begun";
+    EXPECT_EQ(VsnRecvStreamPending(&stream), 2u);
     EXPECT_EQ(VsnRecvStreamPending(nullptr), 0u);
 }
 

@@ -3,7 +3,8 @@
 # sensor library, and the example host's test as the tree ships it
 # (share/doc/VexaSensorNative/examples/host_test.c), linked to the sensor library and the
 # simulator: find_package(VexaSensorNative COMPONENTS Simulator) and
-# pkg-config vexa-sensor-native vexa-sensor-simulator. On the windows build, where clang-cl and
+# pkg-config vexa-sensor-native vexa-sensor-simulator; and a tiny receiver, linked to the receiver
+# library: find_package(VexaSensorNative COMPONENTS Receiver) and pkg-config vexa-sensor-receiver. On the windows build, where clang-cl and
 # lld-link are found, the CMake package once more as a Visual Studio project uses it (see
 # tests/sdk/msvc_consumer.cmake), with the MSVC import libraries. The tree is the unpacked SDK
 # archive when PREFIX names it, else the build installed into a fresh prefix. Run as:
@@ -25,19 +26,25 @@ endif()
 # What a host gets.
 if(WINDOWS)
   set(library bin/Vexa-Sensor-Native.dll lib/libVexa-Sensor-Native.dll.a
-              bin/Vexa-Sensor-Simulator.dll lib/libVexa-Sensor-Simulator.dll.a)
+              bin/Vexa-Sensor-Simulator.dll lib/libVexa-Sensor-Simulator.dll.a
+              bin/Vexa-Sensor-Receiver.dll lib/libVexa-Sensor-Receiver.dll.a)
   set(program_suffix .exe)
 else()
-  set(library lib/libVexa-Sensor-Native.so lib/libVexa-Sensor-Simulator.so lib/libvsn-platform.so)
+  set(library lib/libVexa-Sensor-Native.so lib/libVexa-Sensor-Simulator.so lib/libvsn-platform.so
+              lib/libVexa-Sensor-Receiver.so)
   set(program_suffix "")
 endif()
 set(host_test_source "${prefix}/share/doc/VexaSensorNative/examples/host_test.c")
 foreach(file IN LISTS library ITEMS include/vexa_sensor_native.h include/vexa_sensor_simulator.h
+        include/vexa_sensor_receiver.h
         lib/cmake/VexaSensorNative/VexaSensorNativeConfig.cmake
         lib/cmake/VexaSensorNative/VexaSensorNativeConfigVersion.cmake
         lib/cmake/VexaSensorNative/VexaSensorNativeTargets.cmake
         lib/cmake/VexaSensorNative/VexaSensorSimulatorTargets.cmake
+        lib/cmake/VexaSensorNative/VexaSensorReceiverTargets.cmake
         lib/pkgconfig/vexa-sensor-native.pc lib/pkgconfig/vexa-sensor-simulator.pc
+        lib/pkgconfig/vexa-sensor-receiver.pc share/vexa-sensor-receiver/js/vexa-sensor-receiver.mjs
+        share/vexa-sensor-receiver/conformance/records.txt
         share/doc/VexaSensorNative/examples/host_test.c bin/vexa-sensor-demo${program_suffix})
   if(NOT EXISTS "${prefix}/${file}")
     message(FATAL_ERROR "the install lacks ${file}")
@@ -56,7 +63,8 @@ message(STATUS "installed: ${installed}")
 function(run_program what program passed)
   if(WINDOWS)
     get_filename_component(folder "${program}" DIRECTORY)
-    file(COPY "${prefix}/bin/Vexa-Sensor-Native.dll" "${prefix}/bin/Vexa-Sensor-Simulator.dll" DESTINATION "${folder}")
+    file(COPY "${prefix}/bin/Vexa-Sensor-Native.dll" "${prefix}/bin/Vexa-Sensor-Simulator.dll"
+              "${prefix}/bin/Vexa-Sensor-Receiver.dll" DESTINATION "${folder}")
   endif()
   execute_process(COMMAND ${EMULATOR} "${program}" RESULT_VARIABLE status OUTPUT_VARIABLE output ERROR_VARIABLE errors)
   string(REPLACE "\r" "" output "${output}")
@@ -68,6 +76,7 @@ function(run_program what program passed)
 endfunction()
 set(consumer_passed "consumer: ok\n")
 set(host_test_passed "host test: all [0-9]+ checks passed\n")
+set(receiver_consumer_passed "receiver consumer: ok\n")
 
 # Through the CMake package, configured with the given options into WORK/<what>. A cross build
 # looks for packages in its sysroot only, so the package's folder is named outright, as a
@@ -79,6 +88,7 @@ function(build_with_package what)
   run("build the consumers (${what})" "${CMAKE_COMMAND}" --build "${WORK}/${what}")
   run_program(${what} "${WORK}/${what}/consumer${program_suffix}" "${consumer_passed}")
   run_program(${what} "${WORK}/${what}/host_test${program_suffix}" "${host_test_passed}")
+  run_program(${what} "${WORK}/${what}/receiver_consumer${program_suffix}" "${receiver_consumer_passed}")
 endfunction()
 set(toolchain)
 if(TOOLCHAIN_FILE)
@@ -113,7 +123,8 @@ if(NOT WINDOWS)
 endif()
 file(MAKE_DIRECTORY "${WORK}/pkg-config")
 foreach(row "consumer|${CONSUMER_SOURCE}/consumer.c|vexa-sensor-native"
-            "host_test|${host_test_source}|vexa-sensor-native vexa-sensor-simulator")
+            "host_test|${host_test_source}|vexa-sensor-native vexa-sensor-simulator"
+            "receiver_consumer|${CONSUMER_SOURCE}/receiver_consumer.c|vexa-sensor-receiver")
   string(REPLACE "|" ";" row "${row}")
   list(GET row 0 name)
   list(GET row 1 source)

@@ -12,6 +12,9 @@
 namespace vsn::demo {
 namespace {
 
+// A record as the library builds it, decoded as the demo's receiver decodes it.
+VsnRecvEvent Decoded(const SensorMsg& msg) { return DecodeRecord(WireBytes(msg)); }
+
 TEST(RecordText, DecodesEachTypeIntoOneAlignedLine) {
     const struct {
         SensorMsg msg;
@@ -31,11 +34,11 @@ TEST(RecordText, DecodesEachTypeIntoOneAlignedLine) {
         {{0, StopReceiver, {}, 0}, "StopReceiver        handle 0"},
         {{3, 77, {}, 0}, "type 77             handle 3"},
     };
-    for (const auto& row : rows) EXPECT_EQ(DescribeRecord(row.msg), row.line);
+    for (const auto& row : rows) EXPECT_EQ(DescribeRecord(Decoded(row.msg)), row.line);
 }
 
 TEST(RecordText, WritesTheLineIntoABufferAndCutsItAtTheBuffersEnd) {
-    const SensorMsg sample{1, AccelerometerEvent, {-1000000, 500000, 0}, 0};
+    const VsnRecvEvent sample = Decoded({1, AccelerometerEvent, {-1000000, 500000, 0}, 0});
     const std::string whole = DescribeRecord(sample);
     for (const std::size_t size :
          {std::size_t{1}, std::size_t{8}, std::size_t{20}, whole.size(), whole.size() + 1, kRecordTextChars}) {
@@ -51,23 +54,25 @@ TEST(RecordText, WritesTheLineIntoABufferAndCutsItAtTheBuffersEnd) {
 }
 
 TEST(RecordText, DecodingUndoesTheLibrarysEncoding) {
-    EXPECT_EQ(DecodeAcceleration(-1000000), 1.0);
-    EXPECT_EQ(DecodeAcceleration(500000), -0.5);
-    EXPECT_EQ(DecodeAcceleration(0), 0.0);
-    EXPECT_TRUE(std::isnan(DecodeAcceleration(std::numeric_limits<std::int64_t>::min())));
+    const VsnRecvEvent record = Decoded({1, AccelerometerEvent, {-1000000, 500000, 0}, 0});
+    EXPECT_EQ(record.x, 1.0);
+    EXPECT_EQ(record.y, -0.5);
+    EXPECT_EQ(record.z, 0.0);
+    EXPECT_FALSE(std::signbit(record.z));
+    EXPECT_TRUE(std::isnan(Decoded({1, AccelerometerEvent, {std::numeric_limits<std::int64_t>::min(), 0, 0}, 0}).x));
 }
 
 TEST(RecordText, RequestsSetEveryDefinedByte) {
-    const SensorMsg period = PeriodRequest(1, 4294967295u);
+    const SensorMsg period = FromWireBytes(PeriodRequest(1, 4294967295u));
     EXPECT_EQ(period.handle, 1);
     EXPECT_EQ(period.type, SetSensorPeriod);
     EXPECT_EQ(period.values[0], 4294967295ll);
     EXPECT_EQ(period.values[1], 0);
     EXPECT_EQ(period.values[2], 0);
     EXPECT_EQ(period.reserved, 0);
-    EXPECT_EQ(EnableRequest(1).type, EnableSensor);
-    EXPECT_EQ(DisableRequest(7).handle, 7);
-    EXPECT_EQ(DisableRequest(7).type, DisableSensor);
+    EXPECT_EQ(FromWireBytes(EnableRequest(1)).type, EnableSensor);
+    EXPECT_EQ(FromWireBytes(DisableRequest(7)).handle, 7);
+    EXPECT_EQ(FromWireBytes(DisableRequest(7)).type, DisableSensor);
 }
 
 TEST(WireFormat, LaysOutTheThirtySixBytesLittleEndian) {
@@ -78,6 +83,12 @@ TEST(WireFormat, LaysOutTheThirtySixBytesLittleEndian) {
                                        0x01, 0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0};
     EXPECT_EQ(std::memcmp(bytes.data(), expected, sizeof expected), 0);
     EXPECT_EQ(bytes.size(), 36u);
+
+    const SensorMsg back = FromWireBytes(bytes);
+    EXPECT_EQ(back.handle, msg.handle);
+    EXPECT_EQ(back.type, msg.type);
+    for (int value = 0; value < 3; ++value) EXPECT_EQ(back.values[value], msg.values[value]) << value;
+    EXPECT_EQ(back.reserved, msg.reserved);
 }
 
 TEST(ReceiverCommands, ParsesEachRequestAndRefusesTheRestWithOneLine) {

@@ -5,10 +5,14 @@
 #include <limits>
 #include <vector>
 
+#include "demo/record_text.h"
 #include "demo/sample_log.h"
 
 namespace vsn::demo {
 namespace {
+
+// A record as the library builds it, decoded as the demo's receiver decodes it.
+VsnRecvEvent Decoded(const SensorMsg& msg) { return DecodeRecord(WireBytes(msg)); }
 
 SampleLog LogOf(const std::vector<double>& timesMs) {
     SampleLog log;
@@ -18,12 +22,13 @@ SampleLog LogOf(const std::vector<double>& timesMs) {
 
 TEST(SampleLog, KeepsSamplesAndPeriodRequestsOfTheRecordsDecodedAndNothingElse) {
     SampleLog log;
-    EXPECT_TRUE(log.AddRecord(5.0, {1, AccelerometerEvent, {-4521, -10002, 999812}, 0}));
-    EXPECT_TRUE(log.AddRecord(6.0, {1, AccelerometerEvent, {std::numeric_limits<std::int64_t>::min(), 0, 0}, 0}));
+    EXPECT_TRUE(log.AddRecord(5.0, Decoded({1, AccelerometerEvent, {-4521, -10002, 999812}, 0})));
+    EXPECT_TRUE(
+        log.AddRecord(6.0, Decoded({1, AccelerometerEvent, {std::numeric_limits<std::int64_t>::min(), 0, 0}, 0})));
     // Only the low 32 bits of values[0] carry the period.
-    EXPECT_TRUE(log.AddRecord(7.0, {1, SetSensorPeriod, {0x100000032, 0, 0}, 0}));
-    EXPECT_FALSE(log.AddRecord(8.0, {1, EnableSensor, {}, 0}));
-    EXPECT_FALSE(log.AddRecord(9.0, {0, StopReceiver, {}, 0}));
+    EXPECT_TRUE(log.AddRecord(7.0, Decoded({1, SetSensorPeriod, {0x100000032, 0, 0}, 0})));
+    EXPECT_FALSE(log.AddRecord(8.0, Decoded({1, EnableSensor, {}, 0})));
+    EXPECT_FALSE(log.AddRecord(9.0, Decoded({0, StopReceiver, {}, 0})));
 
     ASSERT_EQ(log.samples().size(), 2u);
     EXPECT_EQ(log.samples()[0].timeMs, 5.0);

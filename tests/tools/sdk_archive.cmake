@@ -24,24 +24,35 @@ set(expected
   include/vexa_sensor_native.h
   include/vexa_sensor_native_version.h
   include/vexa_sensor_simulator.h
+  include/vexa_sensor_receiver.h
   lib/Vexa-Sensor-Native.lib
   lib/libVexa-Sensor-Native.dll.a
   lib/Vexa-Sensor-Simulator.lib
   lib/libVexa-Sensor-Simulator.dll.a
+  lib/Vexa-Sensor-Receiver.lib
+  lib/libVexa-Sensor-Receiver.dll.a
   lib/cmake/VexaSensorNative/VexaSensorNativeConfig.cmake
   lib/cmake/VexaSensorNative/VexaSensorNativeConfigVersion.cmake
   lib/cmake/VexaSensorNative/VexaSensorNativeTargets.cmake
   lib/cmake/VexaSensorNative/VexaSensorSimulatorTargets.cmake
+  lib/cmake/VexaSensorNative/VexaSensorReceiverTargets.cmake
   lib/pkgconfig/vexa-sensor-native.pc
   lib/pkgconfig/vexa-sensor-simulator.pc
+  lib/pkgconfig/vexa-sensor-receiver.pc
   bin/Vexa-Sensor-Native.dll
   bin/Vexa-Sensor-Native.pdb
   bin/Vexa-Sensor-Simulator.dll
   bin/Vexa-Sensor-Simulator.pdb
+  bin/Vexa-Sensor-Receiver.dll
+  bin/Vexa-Sensor-Receiver.pdb
   bin/vexa-sensor-demo.exe
   share/doc/VexaSensorNative/LICENSE
   share/doc/VexaSensorNative/CHANGELOG.md
-  share/doc/VexaSensorNative/examples/host_test.c)
+  share/doc/VexaSensorNative/examples/host_test.c
+  share/vexa-sensor-receiver/js/vexa-sensor-receiver.mjs
+  share/vexa-sensor-receiver/js/vexa-sensor-receiver.d.mts
+  share/vexa-sensor-receiver/js/package.json
+  share/vexa-sensor-receiver/conformance/records.txt)
 foreach(file IN LISTS expected)
   if(NOT EXISTS "${tree}/${file}")
     message(FATAL_ERROR "${name}.zip lacks ${file}")
@@ -49,10 +60,10 @@ foreach(file IN LISTS expected)
 endforeach()
 
 # Anything else must be one of the CMake package's per-configuration files, of the library or of
-# the simulator.
+# the simulator or of the receiver library.
 file(GLOB_RECURSE packed RELATIVE "${tree}" "${tree}/*")
 foreach(file IN LISTS packed)
-  if(NOT file IN_LIST expected AND NOT file MATCHES "^lib/cmake/VexaSensorNative/VexaSensor(Native|Simulator)Targets-[a-z]+\\.cmake$")
+  if(NOT file IN_LIST expected AND NOT file MATCHES "^lib/cmake/VexaSensorNative/VexaSensor(Native|Simulator|Receiver)Targets-[a-z]+\\.cmake$")
     message(FATAL_ERROR "${name}.zip holds ${file}, which a host has no use for")
   endif()
 endforeach()

@@ -1,7 +1,7 @@
-// The receiver the demo plays: the far end of the host's transport. It hands every record that
-// crosses to the viewer (viewer.h), "<-" for those the library sends it and "->" for its own
-// requests, writes them to the raw record file when there is one, and hands its requests to
-// the host's side of the transport.
+// The receiver the demo plays: the far end of the host's transport. It decodes every record that
+// crosses with the receiver library, as any receiver does, and hands it to the viewer (viewer.h),
+// "<-" for those the library sends it and "->" for its own requests; writes them to the raw
+// record file when there is one; and hands its requests to the host's side of the transport.
 //
 // Threads: Receive comes on whichever thread the library sends from (the sensor's, for
 // samples); Send on the host's thread. Both may run at once.
@@ -22,8 +22,10 @@ public:
     // `toHost` carries a request to the host, which hands it to SensorMsgHandleMessage.
     Receiver(Viewer& viewer, RawRecordFile* raw, std::function<void(const SensorMsg&)> toHost);
 
+    // A record the library sends, as the transport carries it.
     void Receive(const SensorMsg& msg);
-    void Send(const SensorMsg& msg);
+    // A request the receiver built (record_text.h).
+    void Send(const WireRecord& record);
 
     // AccelerometerEvent records received so far.
     std::uint64_t samplesReceived() const { return samples_.load(std::memory_order_relaxed); }
@@ -31,7 +33,7 @@ public:
     bool askedEnabled() const { return askedEnabled_.load(std::memory_order_relaxed); }
 
 private:
-    void Cross(const char* direction, const SensorMsg& msg);
+    void Cross(const char* direction, const SensorMsg& msg, const VsnRecvEvent& record);
 
     Viewer& viewer_;
     RawRecordFile* raw_;

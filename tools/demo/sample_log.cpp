@@ -17,15 +17,13 @@ void SampleLog::AddOrientationChange(double timeMs, std::uint32_t orientation) {
     orientations_.push_back({timeMs, orientation});
 }
 
-bool SampleLog::AddRecord(double timeMs, const SensorMsg& msg) {
-    if (msg.type == AccelerometerEvent) {
-        AddSample({timeMs, DecodeAcceleration(msg.values[0]), DecodeAcceleration(msg.values[1]),
-                   DecodeAcceleration(msg.values[2])});
+bool SampleLog::AddRecord(double timeMs, const VsnRecvEvent& record) {
+    if (record.type == VSN_RECV_ACCELEROMETER_EVENT) {
+        AddSample({timeMs, record.x, record.y, record.z});
         return true;
     }
-    if (msg.type == SetSensorPeriod) {
-        // The period is the low 32 bits of values[0].
-        AddPeriodChange(timeMs, static_cast<std::uint32_t>(static_cast<std::uint64_t>(msg.values[0]) & 0xFFFFFFFFu));
+    if (record.type == VSN_RECV_SET_SENSOR_PERIOD) {
+        AddPeriodChange(timeMs, PeriodOf(record));
         return true;
     }
     return false;

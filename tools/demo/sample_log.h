@@ -11,7 +11,7 @@
 #include <span>
 #include <vector>
 
-#include "vexa_sensor_native.h"
+#include "vexa_sensor_receiver.h"
 
 namespace vsn::demo {
 
@@ -61,9 +61,9 @@ public:
     void AddSample(const Sample& sample);
     void AddPeriodChange(double timeMs, std::uint32_t periodMs);
     void AddOrientationChange(double timeMs, std::uint32_t orientation);
-    // A record crossing the transport: an AccelerometerEvent is a sample (decoded to g), a
+    // A record crossing the transport, decoded: an AccelerometerEvent is a sample, a
     // SetSensorPeriod a period change; other types are not kept. True when the record was kept.
-    bool AddRecord(double timeMs, const SensorMsg& msg);
+    bool AddRecord(double timeMs, const VsnRecvEvent& record);
 
     std::span<const Sample> samples() const { return samples_; }
     std::span<const PeriodChange> periodChanges() const { return periods_; }

@@ -18,17 +18,17 @@ void Viewer::Begin() {
 
 double Viewer::NowMs() const { return std::chrono::duration<double, std::milli>(Clock::now() - start_).count(); }
 
-void Viewer::Cross(const char* direction, const SensorMsg& msg) {
+void Viewer::Cross(const char* direction, const VsnRecvEvent& record) {
     std::lock_guard lock(mutex_);
     const double timeMs = NowMs();
-    log_.AddRecord(timeMs, msg);
-    const bool sample = msg.type == AccelerometerEvent;
+    log_.AddRecord(timeMs, record);
+    const bool sample = record.type == VSN_RECV_ACCELEROMETER_EVENT;
     if (sample && csv_) csv_->Write(log_.samples().back());
     if (sample && live_) return;
     char line[32 + kRecordTextChars];
     const int stamp = std::snprintf(line, sizeof line, "%9.1f ms  receiver %s ", timeMs, direction);
     if (stamp <= 0 || static_cast<std::size_t>(stamp) >= sizeof line) return;
-    WriteRecordText(msg, line + stamp, sizeof line - static_cast<std::size_t>(stamp));
+    WriteRecordText(record, line + stamp, sizeof line - static_cast<std::size_t>(stamp));
     console_.Record(line);
 }
 

@@ -21,7 +21,7 @@
 #include "demo/csv_writer.h"
 #include "demo/sample_log.h"
 #include "demo/svg_plot.h"
-#include "vexa_sensor_native.h"
+#include "vexa_sensor_receiver.h"
 
 namespace vsn::demo {
 
@@ -36,9 +36,9 @@ public:
     // The run begins now: times are from here.
     void Begin();
 
-    // A record crossing, `direction` "->" from the receiver or "<-" to it. Allocates nothing
-    // while the log has room.
-    void Cross(const char* direction, const SensorMsg& msg);
+    // A record crossing, decoded, `direction` "->" from the receiver or "<-" to it. Allocates
+    // nothing while the log has room.
+    void Cross(const char* direction, const VsnRecvEvent& record);
     // The host set the display orientation.
     void OrientationSet(std::uint32_t orientation);
 

@@ -22,10 +22,17 @@ void PutLittleEndian(std::uint8_t* at, T value) {
     }
 }
 
+template <typename T>
+T GetLittleEndian(const std::uint8_t* at) {
+    std::uint64_t bits = 0;
+    for (std::size_t index = sizeof(T); index-- > 0;) bits = bits << 8 | at[index];
+    return static_cast<T>(bits);
+}
+
 }  // namespace
 
-std::array<std::uint8_t, kWireRecordBytes> WireBytes(const SensorMsg& msg) {
-    std::array<std::uint8_t, kWireRecordBytes> bytes{};
+WireRecord WireBytes(const SensorMsg& msg) {
+    WireRecord bytes{};
     PutLittleEndian(&bytes[0], static_cast<std::uint32_t>(msg.handle));
     PutLittleEndian(&bytes[4], static_cast<std::uint32_t>(msg.type));
     PutLittleEndian(&bytes[8], static_cast<std::uint64_t>(msg.values[0]));
@@ -33,6 +40,16 @@ std::array<std::uint8_t, kWireRecordBytes> WireBytes(const SensorMsg& msg) {
     PutLittleEndian(&bytes[24], static_cast<std::uint64_t>(msg.values[2]));
     PutLittleEndian(&bytes[32], static_cast<std::uint32_t>(msg.reserved));
     return bytes;
+}
+
+SensorMsg FromWireBytes(const WireRecord& bytes) {
+    SensorMsg msg{};
+    msg.handle = GetLittleEndian<std::int32_t>(&bytes[0]);
+    msg.type = GetLittleEndian<std::int32_t>(&bytes[4]);
+    for (std::size_t value = 0; value < 3; ++value)
+        msg.values[value] = GetLittleEndian<std::int64_t>(&bytes[8 + 8 * value]);
+    msg.reserved = GetLittleEndian<std::int32_t>(&bytes[32]);
+    return msg;
 }
 
 std::unique_ptr<RawRecordFile> RawRecordFile::Open(const std::string& path, std::string& error) {

@@ -13,9 +13,12 @@
 namespace vsn::demo {
 
 inline constexpr std::size_t kWireRecordBytes = VSN_SENSOR_MSG_DEFINED_BYTES;
+using WireRecord = std::array<std::uint8_t, kWireRecordBytes>;
 
 // The record's fields written byte by byte in little-endian order, whatever the host's order.
-std::array<std::uint8_t, kWireRecordBytes> WireBytes(const SensorMsg& msg);
+WireRecord WireBytes(const SensorMsg& msg);
+// The other way, as the host reads a receiver's record off the transport; bytes 36 to 39 are 0.
+SensorMsg FromWireBytes(const WireRecord& bytes);
 
 // A file of wire records, one after another. Threads: Write may come from any thread.
 class RawRecordFile {
