@@ -1,6 +1,12 @@
 /* The receiver's side of the SensorMsg record: decoding, the requests, a byte stream cut into
  * records. Byte by byte throughout, so the record is read at any alignment and in little-endian
  * order whatever the receiver's own. */
+/* The definitions below are the library's: never imported from its DLL, exported by the build's
+ * export list on Windows and by their visibility elsewhere. A receiver that compiles this file
+ * into itself on Windows defines VSN_RECV_STATIC for every file instead. */
+#if !defined(VSN_RECV_STATIC) && !defined(VSN_RECV_BUILDING_LIBRARY)
+#define VSN_RECV_BUILDING_LIBRARY
+#endif
 #include "vexa_sensor_receiver.h"
 
 #include <string.h>
