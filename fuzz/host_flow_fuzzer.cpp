@@ -4,8 +4,9 @@
 // (permission requests among them) failing with any status or answering success with no
 // object; set-ups, enables, periods, orientations, receiver records and notifications in any
 // order, and HostInit or a setup called back from inside a log line. Whatever happens, no sanitizer may object,
-// every line is one of the library's line formats filled in, and when the flow ends every
-// reference the library took for its own use has been given back.
+// every line is one of the library's line formats filled in, one line of plain text with no
+// control character outside a status text, and when the flow ends every reference the library
+// took for its own use has been given back.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <cstdint>
@@ -19,6 +20,7 @@
 #include "host/host_state.h"
 #include "host/host_state_testing.h"
 #include "library_lines.h"
+#include "standin/testing.h"
 #include "vexa_sensor_native.h"
 
 namespace {
@@ -34,6 +36,22 @@ using vsn::testing::WideString;
 
 void IgnoreSample(float, float, float) {}
 
+// A line as the report shows it: control characters and bytes above 0x7E as \xNN.
+std::string Escaped(const char* line) {
+    std::string text;
+    for (const char* at = line; *at != '\0'; ++at) {
+        const auto byte = static_cast<unsigned char>(*at);
+        if (byte >= 0x20 && byte < 0x7F) {
+            text += *at;
+            continue;
+        }
+        char escape[8];
+        std::snprintf(escape, sizeof escape, "\\x%02X", byte);
+        text += escape;
+    }
+    return text;
+}
+
 // The host calls back into the library from inside the nth line of the run, as a log callback
 // that reaches other host code may: 0 HostInit, 1 a setup; the line counter is per input.
 int g_reenterAtLine = -1;
@@ -43,7 +61,8 @@ int g_lines = 0;
 void CheckLine(const char* line) {
     const std::size_t length = std::strlen(line);
     if (length > 1023) Fail("a line longer than its buffer");
-    if (!vsn::fuzz::IsLibraryLine({line, length})) Fail(std::string("a line of no known format: ") + line);
+    if (!vsn::fuzz::IsLibraryLine({line, length}))
+        Fail("a line of no known format, or with a control character outside a status text: " + Escaped(line));
     if (g_lines++ != g_reenterAtLine) return;
     if (g_reenterWith == 0) HostInit();
     else HostSetupAccelerometer(IgnoreSample);
@@ -209,6 +228,13 @@ void CheckBalance(FakeSensorService& service, int sensors) {
 }
 
 }  // namespace
+
+// One status of the drawn failures has a system text of two lines with controls, which the
+// failure lines quote as they stand.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    StandinSetSystemMessage(E_FAIL, "Unspecified error\r\nsecond \x85\x1b[1mline\r\n");
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t size) {
     FuzzedDataProvider data(bytes, size);

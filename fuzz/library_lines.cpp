@@ -1,5 +1,7 @@
 #include "library_lines.h"
 
+#include <algorithm>
+
 namespace vsn::fuzz {
 namespace {
 
@@ -16,8 +18,20 @@ std::size_t Run(std::string_view text, std::size_t most, Accept accept) {
     return n;
 }
 
-// `cut`: the line was cut at its buffer's end, so running out of line anywhere fits.
-bool Fits(std::string_view line, std::string_view format, bool cut) {
+bool IsControl(char c) {
+    const auto byte = static_cast<unsigned char>(c);
+    return byte < 0x20 || (byte >= 0x7F && byte <= 0x9F);
+}
+
+// A status text is the "%s" that ends a failure line, after its colon.
+bool IsStatusText(std::string_view format, std::size_t conversion) {
+    return format[conversion + 1] == 's' && conversion + 2 == format.size() &&
+           format.substr(0, conversion).ends_with(": ");
+}
+
+// `cut`: the line was cut at its buffer's end, so running out of line anywhere fits. `plain`:
+// a text holds no control character, but a status text.
+bool Fits(std::string_view line, std::string_view format, bool cut, bool plain) {
     std::size_t at = 0;
     std::size_t f = 0;
     while (f < format.size()) {
@@ -31,17 +45,23 @@ bool Fits(std::string_view line, std::string_view format, bool cut) {
         const std::string_view rest = line.substr(at);
         const char conversion = format[f + 1];
         if (conversion == 's' || conversion == 'S') {
+            // The text is at most `longest` characters: up to its first control character, if
+            // it may hold none.
+            std::size_t longest = rest.size();
+            if (plain && !IsStatusText(format, f))
+                longest = static_cast<std::size_t>(std::find_if(rest.begin(), rest.end(), IsControl) - rest.begin());
+            const bool runsToTheEnd = cut && longest == rest.size();
             const std::string_view after = format.substr(f + 2);
-            if (after.empty()) return true;
+            if (after.empty()) return longest == rest.size();
             if (after[0] == '%') {
-                for (std::size_t n = 0; n <= rest.size(); ++n)
-                    if (Fits(rest.substr(n), after, cut)) return true;
-                return cut;
+                for (std::size_t n = 0; n <= longest; ++n)
+                    if (Fits(rest.substr(n), after, cut, plain)) return true;
+                return runsToTheEnd;
             }
             // Only where the literal after the text starts can the text end.
-            for (std::size_t n = rest.find(after[0]); n != std::string_view::npos; n = rest.find(after[0], n + 1))
-                if (Fits(rest.substr(n), after, cut)) return true;
-            return cut;
+            for (std::size_t n = rest.find(after[0]); n <= longest; n = rest.find(after[0], n + 1))
+                if (Fits(rest.substr(n), after, cut, plain)) return true;
+            return runsToTheEnd;
         }
         std::size_t n = 0;
         if (conversion == 'd') {
@@ -70,12 +90,12 @@ bool Fits(std::string_view line, std::string_view format, bool cut) {
 }  // namespace
 
 bool LineFitsFormat(std::string_view line, std::string_view format) {
-    return Fits(line, format, line.size() == kLongestLine);
+    return Fits(line, format, line.size() == kLongestLine, false);
 }
 
 bool IsLibraryLine(std::string_view line) {
     for (const char* format : kLibraryLineFormats)
-        if (LineFitsFormat(line, format)) return true;
+        if (Fits(line, format, line.size() == kLongestLine, true)) return true;
     return false;
 }
 

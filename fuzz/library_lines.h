@@ -82,7 +82,10 @@ inline constexpr const char* kLibraryLineFormats[] = {VSN_LIBRARY_LINES(VSN_LINE
 // since longer lines are cut there.
 bool LineFitsFormat(std::string_view line, std::string_view format);
 
-// Whether `line` fits one of the library's formats.
+// Whether `line` fits one of the library's formats as the library fills them in: one line of
+// plain text, with no control character (0x00-0x1F, 0x7F, 0x80-0x9F) in a text but a status
+// text, the "%s" that ends a failure line after its colon, which is the system's and may hold
+// line breaks. Names, vendors and models come from the platform, in "%S".
 bool IsLibraryLine(std::string_view line);
 
 }  // namespace vsn::fuzz

@@ -57,8 +57,8 @@ template <>
 struct Drawn<Wide> {
     explicit Drawn(FuzzedDataProvider& data) : null(data.ConsumeIntegralInRange<int>(0, 15) == 0) {
         const auto length = data.ConsumeIntegralInRange<std::size_t>(0, 2000);
-        // Mostly units up to 0xFF, which are written as they are, some above, and an early
-        // terminator now and then.
+        // Mostly units up to 0xFF, which are written as they are but for control characters,
+        // some above, and an early terminator now and then.
         for (std::size_t i = 0; i < length && data.remaining_bytes() > 0; ++i)
             text.push_back(static_cast<WCHAR>(data.ConsumeBool() ? data.ConsumeIntegral<std::uint8_t>()
                                                                  : data.ConsumeIntegral<std::uint16_t>()));
@@ -69,8 +69,12 @@ struct Drawn<Wide> {
             out += "(null)";
             return;
         }
-        for (const WCHAR* unit = text.c_str(); *unit != 0; ++unit)
-            out += static_cast<std::uint16_t>(*unit) <= 0xFF ? static_cast<char>(*unit) : '?';
+        // The platform's text: C0, DEL, C1 and units above 0xFF are '?'.
+        for (const WCHAR* unit = text.c_str(); *unit != 0; ++unit) {
+            const auto code = static_cast<std::uint16_t>(*unit);
+            const bool printable = (code >= 0x20 && code < 0x7F) || (code >= 0xA0 && code <= 0xFF);
+            out += printable ? static_cast<char>(code) : '?';
+        }
     }
     bool null;
     WideString text;

@@ -10,6 +10,14 @@ namespace {
 constexpr char kNull[] = "(null)";
 constexpr char kHexDigits[] = "0123456789ABCDEF";
 
+// A code unit of the platform's text (a sensor's name, vendor or model) as the byte a line holds:
+// a printable Latin-1 character as itself; a control character (C0, DEL, C1), which would break
+// the line or reach the host's terminal as a command, and any unit above 0xFF as '?'.
+constexpr char PlatformTextByte(std::uint16_t unit) noexcept {
+    const bool control = unit < 0x20 || (unit >= 0x7F && unit <= 0x9F);
+    return control || unit > 0xFF ? '?' : static_cast<char>(unit);
+}
+
 // Appends to a fixed buffer, silently dropping what does not fit.
 class Writer {
 public:
@@ -29,8 +37,9 @@ public:
         at_ += length;
     }
 
-    // Reads no further than what still fits, so a text far longer than the line costs no more
-    // than one that fills it.
+    // The library's own texts and the system's status texts, as they are (a status text keeps
+    // its inner line breaks). Reads no further than what still fits, so a text far longer than
+    // the line costs no more than one that fills it.
     void PutNarrow(const char* text) noexcept {
         if (text == nullptr) return Put(kNull, sizeof kNull - 1);
         const void* terminator = std::memchr(text, '\0', room());
@@ -38,17 +47,14 @@ public:
             terminator != nullptr ? static_cast<std::size_t>(static_cast<const char*>(terminator) - text) : room());
     }
 
-    // Code units up to 0xFF become the byte of the same value; any other is written as '?'.
-    // The length that fits is found first, so the conversion is a loop of known count.
+    // The platform's text, unit by unit through PlatformTextByte. The length that fits is found
+    // first, so the conversion is a loop of known count.
     void PutWide(const WCHAR* text) noexcept {
         if (text == nullptr) return Put(kNull, sizeof kNull - 1);
         const std::size_t limit = room();
         std::size_t length = 0;
         while (length < limit && text[length] != 0) ++length;
-        for (std::size_t i = 0; i < length; ++i) {
-            const auto unit = static_cast<std::uint16_t>(text[i]);
-            at_[i] = unit <= 0xFF ? static_cast<char>(unit) : '?';
-        }
+        for (std::size_t i = 0; i < length; ++i) at_[i] = PlatformTextByte(static_cast<std::uint16_t>(text[i]));
         at_ += length;
     }
 

@@ -18,8 +18,9 @@ class StatusText;
 
 namespace log_format {
 
-// What a conversion consumes. "%s" narrow string, "%S" UTF-16 string, "%d" and "%0lX" a 32-bit
-// integer, "%p" a pointer.
+// What a conversion consumes. "%s" narrow string (the library's own text or a status text,
+// written as it is), "%S" UTF-16 string (text from the platform, written with each control
+// character and each unit above 0xFF as '?'), "%d" and "%0lX" a 32-bit integer, "%p" a pointer.
 enum class ArgKind : std::uint8_t { Narrow, Wide, Int32, Pointer };
 
 struct Arg {

@@ -1,8 +1,8 @@
 // Calls out of the library: host functions (log callback, sample function) and platform calls
 // that call the exports again, from inside the call or from other threads while it runs, and
-// what the platform hands back through those calls: S_OK with a null object, and values of
-// every tag. Called through the exported C functions (compiled into this test, so that each row
-// starts from the library's state at load).
+// what the platform hands back through those calls: S_OK with a null object, values of every
+// tag, and texts with control characters. Called through the exported C functions (compiled
+// into this test, so that each row starts from the library's state at load).
 //
 // The rows run on the test thread and get their results and their ordered journal of lines,
 // platform calls and host callbacks; the threaded scenarios check what may be checked across
@@ -38,6 +38,10 @@
 #include "support/table_rows.h"
 #include "vexa_sensor_native.h"
 
+#ifndef _WIN32
+#include "standin/testing.h"
+#endif
+
 namespace {
 
 using ::testing::ElementsAreArray;
@@ -49,6 +53,7 @@ using vsn::testing::HostTest;
 using vsn::testing::Rendezvous;
 using vsn::testing::SensorProfile;
 using vsn::testing::TheJournal;
+using vsn::testing::WideString;
 using namespace std::chrono_literals;
 
 constexpr std::chrono::milliseconds kTimeLimit = vsn::testing::kScenarioTimeLimit;
@@ -150,6 +155,13 @@ Step PlatformFails(std::string call, int nth = 0) {
 Step AnswersNull(std::string call, int nth = 0) {
     return [=] { g_service->script().AnswerNull(call, nth); };
 }
+#ifndef _WIN32
+// The system's text for `status` from now on, as the stand-in's message table holds it; null
+// takes it out again.
+Step SystemText(HRESULT status, const char* text) {
+    return [=] { StandinSetSystemMessage(status, text); };
+}
+#endif
 // Journals the count of a fake, as "(<fake> count <n>)".
 Step Count(std::string fake) {
     return [=] { TheJournal().AddCall("(" + fake + " count " + N(g_service->Counts().at(fake)) + ")"); };
@@ -210,11 +222,12 @@ Entries SetupBegins(int sensors) {
             "log: Found " + N(sensors) + " sensors"};
 }
 // The collection's sensor at `index`, up to its first state read.
-Entries Candidate(int index, const std::string& vendorAndModel = kVendorAndModel) {
+Entries Candidate(int index, const std::string& vendorAndModel = kVendorAndModel,
+                  const std::string& friendlyName = "Fake Accelerometer") {
     const std::string sensor = SensorName(index);
     return {"collection.GetAt(" + N(index) + ")",
             sensor + ".GetFriendlyName()",
-            "log: Trying to configure sensor 'Fake Accelerometer'",
+            "log: Trying to configure sensor '" + friendlyName + "'",
             sensor + ".GetProperty(MANUFACTURER)",
             sensor + ".GetProperty(MODEL)",
             "log: " + vendorAndModel,
@@ -558,6 +571,96 @@ std::vector<Row> VendorAndModelRows() {
     return rows;
 }
 
+// Text from the platform in the lines: in a sensor's name, vendor and model each control
+// character (C0, DEL, C1) shows as '?', so that a line stays one line and sends the host's
+// terminal no command; printable Latin-1 stays as it is, a unit above U+00FF is '?' as ever,
+// and a text ends at its first zero unit. Name, vendor and model each hold the row's text
+// within their own.
+std::vector<Row> PlatformTextRows() {
+    struct Case {
+        std::string name;
+        WideString text;
+        std::string logged;  // how the lines show `text`
+        VARTYPE vendorAndModelTag = VT_LPWSTR;
+    };
+    auto unitName = [](unsigned unit) {
+        char name[8];
+        std::snprintf(name, sizeof name, "U+%04X", unit);
+        return std::string(name);
+    };
+    std::vector<Case> cases;
+    for (unsigned unit = 0x01; unit <= 0x9F; unit = unit == 0x1F ? 0x7F : unit + 1)
+        cases.push_back({"control " + unitName(unit), WideString(1, static_cast<WCHAR>(unit)), "?"});
+    const WideString forged = VSN_WIDE("\r\nMinimum sample period is 1\x1b]0;pwned\x07");
+    const std::string forgedLogged = "??Minimum sample period is 1?]0;pwned?";
+    cases.push_back({"a forged line and a terminal title as BSTR", forged, forgedLogged, VT_BSTR});
+    WideString ascii, latin1;
+    std::string asciiLogged, latin1Logged;
+    for (unsigned unit = 0x20; unit <= 0x7E; ++unit) {
+        ascii += static_cast<WCHAR>(unit);
+        asciiLogged += static_cast<char>(unit);
+    }
+    for (unsigned unit = 0xA0; unit <= 0xFF; ++unit) {
+        latin1 += static_cast<WCHAR>(unit);
+        latin1Logged += static_cast<char>(unit);
+    }
+    cases.push_back({"printable U+0020 to U+007E", ascii, asciiLogged});
+    cases.push_back({"printable U+00A0 to U+00FF", latin1, latin1Logged});
+    cases.push_back({"units above U+00FF", {0x0100, 0x20AC, 0xD83D, 0xDE00, 0xFFFD}, "?????"});
+    // Read as zero-terminated strings, a BSTR too: nothing after a zero unit reaches the line.
+    const WideString zeroFirst = WideString(1, 0) + VSN_WIDE("\r\nMinimum sample period is 1");
+    cases.push_back({"a zero unit", zeroFirst, ""});
+    cases.push_back({"a zero unit as BSTR", zeroFirst, "", VT_BSTR});
+
+    std::vector<Row> rows;
+    for (const Case& c : cases) {
+        const bool cut = c.text.find(WCHAR{0}) != WideString::npos;
+        auto shown = [&](const char* before, const char* after) { return before + c.logged + (cut ? "" : after); };
+        SensorProfile profile;
+        profile.name = VSN_WIDE("Accel") + c.text + VSN_WIDE("meter");
+        profile.answers["MANUFACTURER"] =
+            FakeValue::Text(c.vendorAndModelTag, VSN_WIDE("Vexa") + c.text + VSN_WIDE("Labs"));
+        profile.answers["MODEL"] = FakeValue::Text(c.vendorAndModelTag, VSN_WIDE("VX") + c.text + VSN_WIDE("3"));
+        rows.push_back(
+            {.name = c.name + " in name, vendor and model",
+             .sensors = {profile},
+             .steps = {Setup()},
+             .results = {1},
+             .journal = Join(SetupBegins(1),
+                             Candidate(0, "Vendor: " + shown("Vexa", "Labs") + ", Model: " + shown("VX", "3"),
+                                       shown("Accel", "meter")),
+                             Accepted(0))});
+    }
+    // The name as it stands, which would make one line look like two and set the title of a
+    // terminal that prints the log.
+    SensorProfile forging;
+    forging.name = VSN_WIDE("Accel") + forged;
+    rows.push_back(
+        {.name = "a name that forges a line and sets the terminal's title",
+         .sensors = {forging},
+         .steps = {Setup()},
+         .results = {1},
+         .journal = Join(SetupBegins(1), Candidate(0, kVendorAndModel, "Accel??Minimum sample period is 1?]0;pwned?"),
+                         Accepted(0))});
+#ifndef _WIN32
+    // A status text is the system's, not the platform's: a failure line quotes it as the system
+    // wrote it, inner line break and controls included (set in the stand-in's message table).
+    rows.push_back({.name = "a status text of two lines with controls",
+                    .steps = {SystemText(E_FAIL, "First line\r\nsecond \x85\x1b[1mline\r\n"),
+                              PlatformFails("sensor1.GetProperty(MANUFACTURER)"), Setup(), SystemText(E_FAIL, nullptr)},
+                    .results = {1},
+                    .journal = Join(SetupBegins(1),
+                                    Entries{"collection.GetAt(0)", "sensor1.GetFriendlyName()",
+                                            "log: Trying to configure sensor 'Fake Accelerometer'",
+                                            "sensor1.GetProperty(MANUFACTURER)",
+                                            "log: Cannot get sensor manufacturer: First line\r\nsecond \x85\x1b[1mline",
+                                            "sensor1.GetProperty(MODEL)", "log: Vendor: (null), Model: VX-3",
+                                            "sensor1.SetEventInterest(DATA_UPDATED, 1)", "sensor1.GetState()"},
+                                    Accepted(0))});
+#endif
+    return rows;
+}
+
 // An exception thrown inside a platform call travels up through the library to the export's
 // guard, which logs it under the export's name and gives the export's failure result; what the
 // library held on the way is given back (the fixture checks), and the next call works.
@@ -610,7 +713,7 @@ std::vector<Row> ThrowingRows() {
 
 std::vector<Row> AllRows() {
     return vsn::testing::AllOf<Row>({ReentrantRows(), DetachRows(), NullObjectRows(), AccelerationRows(),
-                                     IntervalRows(), VendorAndModelRows(), ThrowingRows()});
+                                     IntervalRows(), VendorAndModelRows(), PlatformTextRows(), ThrowingRows()});
 }
 
 // ---- The fixture ----

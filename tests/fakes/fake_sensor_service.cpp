@@ -92,6 +92,13 @@ WCHAR* CoTaskCopy(const WideString& text) {
     return copy;
 }
 
+// A BSTR holds its length, so it keeps a zero unit inside the text as the platform's may.
+BSTR BstrCopy(const WideString& text) {
+    const BSTR copy = SysAllocString(WideString(text.size(), WCHAR{'x'}).c_str());
+    if (copy != nullptr) std::memcpy(copy, text.data(), text.size() * sizeof(WCHAR));
+    return copy;
+}
+
 const char* TagName(VARTYPE tag) {
     switch (tag) {
         case VT_EMPTY: return "EMPTY";
@@ -191,7 +198,7 @@ HRESULT FakeValue::CopyTo(PROPVARIANT* value) const {
             if (value->pwszVal == nullptr) return E_OUTOFMEMORY;
             break;
         case VT_BSTR:
-            value->bstrVal = SysAllocString(text_.c_str());
+            value->bstrVal = BstrCopy(text_);
             if (value->bstrVal == nullptr) return E_OUTOFMEMORY;
             break;
         case VT_VECTOR | VT_R8:
@@ -302,7 +309,7 @@ bool FakeSensor::DeliverLeave() {
 HRESULT STDMETHODCALLTYPE FakeSensor::GetFriendlyName(BSTR* name) {
     const HRESULT status = Record("GetFriendlyName()");
     if (FAILED(status)) return status;
-    *name = SysAllocString(profile_.name.c_str());
+    *name = BstrCopy(profile_.name);
     return status;
 }
 
