@@ -47,10 +47,18 @@ void DemoEvents::LeaveDue() {
     changed_.notify_all();
 }
 
+void DemoEvents::HostGone(std::string why) {
+    {
+        std::lock_guard lock(mutex_);
+        if (!hostGone_) hostGone_ = std::move(why);
+    }
+    changed_.notify_all();
+}
+
 DemoEvents::Event DemoEvents::Next(std::optional<Clock::time_point> deadline, bool input) {
     std::unique_lock lock(mutex_);
     const auto ready = [&] {
-        return sampleLimit_ || interrupted_ || leaveDue_ || (input && (!lines_.empty() || inputClosed_));
+        return sampleLimit_ || interrupted_ || leaveDue_ || hostGone_ || (input && (!lines_.empty() || inputClosed_));
     };
     if (deadline) {
         if (!changed_.wait_until(lock, *deadline, ready)) return {Event::Kind::TimeLimit, {}};
@@ -63,6 +71,7 @@ DemoEvents::Event DemoEvents::Next(std::optional<Clock::time_point> deadline, bo
         leaveDue_ = false;
         return {Event::Kind::Leave, {}};
     }
+    if (hostGone_) return {Event::Kind::HostGone, *hostGone_};
     if (!lines_.empty()) {
         Event event{Event::Kind::Line, std::move(lines_.front())};
         lines_.pop_front();

@@ -1,8 +1,9 @@
 // What the demo's host thread waits for: a line of receiver requests from standard input, the
 // end of that input, Ctrl-C at the prompt, the sample limit reached on the sensor's thread, the
-// scenario's sensor due to leave, or the time limit.
+// scenario's sensor due to leave, the time limit, or (for a receiver in a process of its own)
+// the host gone.
 //
-// Threads: Push*, InputClosed, Interrupt, SampleLimitReached and LeaveDue from any thread; Next
+// Threads: Push*, InputClosed, Interrupt, SampleLimitReached, LeaveDue and HostGone from any thread; Next
 // on the host thread.
 #pragma once
 
@@ -23,9 +24,9 @@ public:
     using Clock = std::chrono::steady_clock;
 
     struct Event {
-        enum class Kind { Line, InputClosed, Interrupt, SampleLimit, Leave, TimeLimit };
+        enum class Kind { Line, InputClosed, Interrupt, SampleLimit, Leave, TimeLimit, HostGone };
         Kind kind;
-        std::string line;  // for Line
+        std::string line;  // for Line; for HostGone, why
     };
 
     void PushLine(std::string line);
@@ -33,9 +34,11 @@ public:
     void Interrupt();
     void SampleLimitReached();
     void LeaveDue();
+    // The receiver of --connect has lost its host, for `why`.
+    void HostGone(std::string why);
 
     // The next event, in the order they came (the sample limit first of all, then an interrupt,
-    // then the leave);
+    // then the leave, then the host gone);
     // TimeLimit when `deadline` passes with nothing else. A leave is returned once. Without
     // `input`, lines and the end of input wait for a later call (during a `wait`, or once the
     // end of input has been seen).
@@ -49,6 +52,7 @@ private:
     bool interrupted_ = false;
     bool sampleLimit_ = false;
     bool leaveDue_ = false;
+    std::optional<std::string> hostGone_;
 };
 
 // Reads standard input line by line on a thread of its own and pushes each line, then

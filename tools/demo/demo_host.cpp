@@ -16,6 +16,7 @@
 #include "demo/library_exports.h"
 #include "demo/receiver.h"
 #include "demo/receiver_commands.h"
+#include "demo/record_link.h"
 #include "demo/record_text.h"
 #include "demo/simulation.h"
 #include "demo/summary_text.h"
@@ -36,13 +37,15 @@ constexpr std::chrono::milliseconds kRedrawEvery{100};
 struct HostWiring {
     LibraryExports exports;
     Console* console = nullptr;
-    Receiver* receiver = nullptr;
+    Receiver* receiver = nullptr;    // the receiver in this process, or
+    RecordServer* server = nullptr;  // those of other processes, with --serve
     DemoEvents* events = nullptr;
     std::uint64_t sampleLimit = 0;  // 0: none
     std::uint64_t leaveAfter = 0;   // 0: the sensor stays
     std::atomic<std::uint64_t> samplesSeen{0};
     std::atomic<std::uint64_t> samplesDropped{0};
     Simulation* simulation = nullptr;  // with --simulate; used on the host thread only
+    bool remote = false;               // --connect: the host is another process
 };
 HostWiring g_host;
 
@@ -50,7 +53,16 @@ HostWiring g_host;
 void OnLog(const char* line) { g_host.console->Log(line); }
 
 // SensorMsgSendFn: the host's transport to the receiver.
-void ToReceiver(const SensorMsg* msg) { g_host.receiver->Receive(*msg); }
+void ToReceiver(const SensorMsg* msg) {
+    if (g_host.server != nullptr) return g_host.server->Send(WireBytes(*msg));
+    g_host.receiver->Receive(*msg);
+}
+
+// A request off the transport, into a record of the host's own for the library.
+void ToLibrary(const WireRecord& request) {
+    const SensorMsg msg = FromWireBytes(request);
+    g_host.exports.SensorMsgHandleMessage(&msg);
+}
 
 // AccelerometerSampleFn, on the sensor service's thread. Past the sample limit the host stops
 // forwarding, so the receiver gets exactly the samples asked for. At the scenario's count the
@@ -92,6 +104,10 @@ Step Obey(const std::string& line, Receiver& receiver, Viewer& viewer, Console& 
         case Command::Kind::Period: receiver.Send(PeriodRequest(kAccelerometer, command.value)); break;
         case Command::Kind::Orientation:
             // The display orientation is the host's to know, not the receiver's: a host call.
+            if (g_host.remote) {
+                console.Error("the display orientation is the host's: set it at the host's console");
+                break;
+            }
             g_host.exports.HostSetOrientation(command.value);
             viewer.OrientationSet(command.value);
             console.Note("host: display orientation " + std::to_string(command.value));
@@ -148,6 +164,7 @@ void PlayReceiver(const Options& options, const RunView& view, DemoEvents& event
             case DemoEvents::Event::Kind::Leave: return g_host.simulation->Leave(console);
             case DemoEvents::Event::Kind::SampleLimit: return;
             case DemoEvents::Event::Kind::Interrupt: return console.Note("demo: interrupted");
+            case DemoEvents::Event::Kind::HostGone: return console.Note("demo: " + event.line);
             case DemoEvents::Event::Kind::InputClosed:
                 inputOpen = false;
                 if (!options.samples && !options.seconds) return;
@@ -175,11 +192,13 @@ void PlayReceiver(const Options& options, const RunView& view, DemoEvents& event
 
 // The first line: which library, which sensor, how long.
 std::string Introduction(const Options& options) {
-    std::string text = "demo: " + options.library + " loaded; sensor: " +
-                       (options.source == SensorSource::Simulated ? "simulated" : "the platform's");
+    std::string text = options.connect
+                           ? "demo: the receiver of the host at " + EndpointText(*options.connect)
+                           : "demo: " + options.library + " loaded; sensor: " +
+                                 (options.source == SensorSource::Simulated ? "simulated" : "the platform's");
     if (!options.replayFile.empty()) text += ", replaying " + options.replayFile;
     if (options.scenario != nullptr) text += std::string("; scenario ") + options.scenario->name;
-    text += "; the receiver asks for " + std::to_string(options.periodMs) + " ms";
+    if (!options.serve) text += "; the receiver asks for " + std::to_string(options.periodMs) + " ms";
     if (options.samples) text += "; stops after " + std::to_string(*options.samples) + " samples";
     if (const std::optional<double> limit = TimeLimit(options)) text += "; stops after " + Seconds(*limit);
     if (options.interactive) {
@@ -292,6 +311,123 @@ Console::Layout ChooseLayout(const Options& options, const VtConsole& vt, std::F
     return layout;
 }
 
+// --connect: the records off the transport to the receiver, as the library's send function
+// hands them over in one process; past --samples, samples are no longer shown. The host's end,
+// its StopReceiver or the connection's, ends the run.
+std::unique_ptr<RecordClient> ConnectToHost(const Endpoint& host, Receiver& receiver,
+                                            const std::shared_ptr<DemoEvents>& events, std::string& error) {
+    RecordClient::Callbacks callbacks;
+    callbacks.record = [&receiver, events](const WireRecord& record) {
+        const VsnRecvEvent decoded = DecodeRecord(record);
+        if (decoded.type == VSN_RECV_ACCELEROMETER_EVENT) {
+            const std::uint64_t number = g_host.samplesSeen.fetch_add(1, std::memory_order_relaxed) + 1;
+            if (g_host.sampleLimit != 0 && number > g_host.sampleLimit) {
+                g_host.samplesDropped.fetch_add(1, std::memory_order_relaxed);
+                return;
+            }
+            receiver.Receive(record);
+            if (number == g_host.sampleLimit) events->SampleLimitReached();
+            return;
+        }
+        receiver.Receive(record);
+        if (decoded.type == VSN_RECV_STOP_RECEIVER) events->HostGone("the host has stopped the receiver");
+    };
+    callbacks.closed = [events](const std::string& why) { events->HostGone("the host's connection ended: " + why); };
+    return RecordClient::Connect(host, std::move(callbacks), error);
+}
+
+// --serve: waits until a limit is reached, the scenario's sensor leaves or the console says quit,
+// while receivers of other processes come and go; the console sets the display orientation.
+void ServeUntilDone(const Options& options, DemoEvents& events, Console& console) {
+    using Clock = DemoEvents::Clock;
+    std::optional<Clock::time_point> deadline;
+    if (const std::optional<double> limit = TimeLimit(options)) {
+        deadline = Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(*limit));
+    }
+    bool inputOpen = options.interactive;
+    for (;;) {
+        const DemoEvents::Event event = events.Next(deadline, inputOpen);
+        switch (event.kind) {
+            case DemoEvents::Event::Kind::Leave: return g_host.simulation->Leave(console);
+            case DemoEvents::Event::Kind::SampleLimit:
+            case DemoEvents::Event::Kind::TimeLimit: return;
+            case DemoEvents::Event::Kind::Interrupt: return console.Note("demo: interrupted");
+            case DemoEvents::Event::Kind::HostGone: break;
+            case DemoEvents::Event::Kind::InputClosed:
+                inputOpen = false;
+                if (!options.samples && !options.seconds) return;
+                break;
+            case DemoEvents::Event::Kind::Line: {
+                const Command command = ParseCommand(event.line);
+                if (command.kind == Command::Kind::Quit) return;
+                if (command.kind == Command::Kind::Orientation) {
+                    g_host.exports.HostSetOrientation(command.value);
+                    console.Note("host: display orientation " + std::to_string(command.value));
+                } else if (command.kind != Command::Kind::Blank) {
+                    console.Error(
+                        "the host's console takes 'orientation N' and 'quit'; the receivers ask for the rest");
+                }
+                break;
+            }
+        }
+    }
+}
+
+// --serve: the host alone, its receivers in other processes.
+int ServeReceivers(const Options& options, Console& console) {
+    std::string error;
+    std::optional<LibraryExports> exports;
+    if (!options.connect && !(exports = LoadLibraryExports(options.library, error))) {
+        console.Error("cannot load the library: " + error);
+        return 1;
+    }
+    const auto events = std::make_shared<DemoEvents>();
+    g_host.exports = *exports;
+    g_host.console = &console;
+    g_host.events = events.get();
+    g_host.sampleLimit = options.samples.value_or(0);
+    console.Note(Introduction(options));
+    g_host.exports.LoggerSetCallback(OnLog);
+    std::optional<Simulation> simulation;
+    if (options.source == SensorSource::Simulated) {
+        if (!simulation.emplace(options).Start(console)) return 1;
+        g_host.simulation = &*simulation;
+        if (options.scenario != nullptr) g_host.leaveAfter = options.scenario->leaveAfter;
+    }
+    if (!SetUpHost(options, console)) {
+        if (simulation) FinishSimulation(*simulation, options, console, false);
+        return 1;
+    }
+    std::unique_ptr<RecordServer> server =
+        RecordServer::Start(*options.serve, options.http,
+                            {ToLibrary, [](const std::string& line) { g_host.console->Note("demo: " + line); }}, error);
+    if (!server) {
+        console.Error(error);
+        if (simulation) FinishSimulation(*simulation, options, console, true);
+        return 1;
+    }
+    g_host.server = server.get();
+    console.Note("demo: serving receivers on " + EndpointText(server->tcpEndpoint()));
+    if (const std::optional<Endpoint> http = server->httpEndpoint()) {
+        console.Note("demo: serving browsers on http://" + EndpointText(*http) + "/");
+    }
+    if (options.interactive) {
+        console.Note("interactive: orientation N sets the display orientation; quit ends the run");
+        ReadCommandsInBackground(events);
+    }
+    ServeUntilDone(options, *events, console);
+
+    // The host ends the run: the sensor off, then every receiver told, before the last writes.
+    g_host.exports.HostEnableSensor(kAccelerometer, 0);
+    g_host.exports.SensorMsgSendStopReceiver(ToReceiver);
+    server.reset();
+    g_host.server = nullptr;
+    const std::uint64_t sent = g_host.samplesSeen.load() - g_host.samplesDropped.load();
+    console.Note("demo: " + std::to_string(sent) + " samples sent to receivers");
+    if (simulation) FinishSimulation(*simulation, options, console, true);
+    return 0;
+}
+
 }  // namespace
 
 int RunDemo(const Options& options) {
@@ -299,6 +435,7 @@ int RunDemo(const Options& options) {
     // that reads the console's input reaches it, for the life of the process.
     static Console& console = *new Console;
     if (options.list) return ListAccelerometersOnOffer(options, console);
+    if (options.serve) return ServeReceivers(options, console);
 
     // Standard output may carry the CSV or the raw records; then the view goes to standard error.
     std::FILE* const view = options.csvFile == kStandardOutput || options.rawFile == kStandardOutput ? stderr : stdout;
@@ -316,8 +453,8 @@ int RunDemo(const Options& options) {
     }
 
     std::string error;
-    const std::optional<LibraryExports> exports = LoadLibraryExports(options.library, error);
-    if (!exports) {
+    std::optional<LibraryExports> exports;
+    if (!options.connect && !(exports = LoadLibraryExports(options.library, error))) {
         console.Error("cannot load the library: " + error);
         return 1;
     }
@@ -333,24 +470,37 @@ int RunDemo(const Options& options) {
         return 1;
     }
     Viewer viewer(console, csv.get(), layout.live);
-    Receiver receiver(viewer, raw.get(), [](const SensorMsg& msg) { g_host.exports.SensorMsgHandleMessage(&msg); });
+    // With --connect the receiver's requests go to the host over TCP, else to the library here.
+    std::unique_ptr<RecordClient> client;
+    Receiver receiver(viewer, raw.get(), [&client](const WireRecord& request) {
+        if (client) return client->Send(request);
+        ToLibrary(request);
+    });
     const auto events = std::make_shared<DemoEvents>();
-    g_host.exports = *exports;
+    if (exports) g_host.exports = *exports;
     g_host.console = &console;
     g_host.receiver = &receiver;
     g_host.events = events.get();
     g_host.sampleLimit = options.samples.value_or(0);
+    g_host.remote = options.connect.has_value();
     console.Note(Introduction(options));
-    g_host.exports.LoggerSetCallback(OnLog);
     std::optional<Simulation> simulation;
-    if (options.source == SensorSource::Simulated) {
-        if (!simulation.emplace(options).Start(console)) return 1;
-        g_host.simulation = &*simulation;
-        if (options.scenario != nullptr) g_host.leaveAfter = options.scenario->leaveAfter;
-    }
-    if (!SetUpHost(options, console)) {
-        if (simulation) FinishSimulation(*simulation, options, console, false);
-        return 1;
+    if (options.connect) {
+        if (!(client = ConnectToHost(*options.connect, receiver, events, error))) {
+            console.Error(error);
+            return 1;
+        }
+    } else {
+        g_host.exports.LoggerSetCallback(OnLog);
+        if (options.source == SensorSource::Simulated) {
+            if (!simulation.emplace(options).Start(console)) return 1;
+            g_host.simulation = &*simulation;
+            if (options.scenario != nullptr) g_host.leaveAfter = options.scenario->leaveAfter;
+        }
+        if (!SetUpHost(options, console)) {
+            if (simulation) FinishSimulation(*simulation, options, console, false);
+            return 1;
+        }
     }
 
     const auto start = std::chrono::steady_clock::now();
@@ -370,10 +520,14 @@ int RunDemo(const Options& options) {
     }
     PlayReceiver(options, run, *events, receiver, viewer, console);
     receiver.Send(DisableRequest(kAccelerometer));
+    if (client) {
+        client.reset();  // the disable reaches the host, and no record comes after
+    } else {
+        g_host.exports.SensorMsgSendReattach(kAccelerometer, ToReceiver);
+        g_host.exports.SensorMsgSendStopReceiver(ToReceiver);
+    }
     // The last of the samples, once the library has stopped them.
     if (layout.live) console.ShowStatus(viewer.StatusLines());
-    g_host.exports.SensorMsgSendReattach(kAccelerometer, ToReceiver);
-    g_host.exports.SensorMsgSendStopReceiver(ToReceiver);
     const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     console.EndLive();
 

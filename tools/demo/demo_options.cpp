@@ -31,7 +31,7 @@ std::optional<double> ParsePositiveSeconds(std::string_view text) {
 bool TakesValue(std::string_view name) {
     return name == "--period" || name == "--orientation" || name == "--samples" || name == "--seconds" ||
            name == "--raw" || name == "--library" || name == "--replay" || name == "--scenario" || name == "--csv" ||
-           name == "--plot";
+           name == "--plot" || name == "--serve" || name == "--http" || name == "--connect";
 }
 
 bool IsFlag(std::string_view name) {
@@ -43,7 +43,20 @@ bool IsFlag(std::string_view name) {
 bool OnlyForARun(std::string_view name) {
     return name == "--period" || name == "--orientation" || name == "--samples" || name == "--seconds" ||
            name == "--raw" || name == "--library" || name == "--csv" || name == "--plot" || name == "--interactive" ||
-           name == "--loop" || name == "--live" || name == "--lines";
+           name == "--loop" || name == "--live" || name == "--lines" || name == "--serve" || name == "--http" ||
+           name == "--connect";
+}
+
+// Options of the sensor's side, which a receiver connecting to a host has no use for.
+bool OnlyForTheHost(std::string_view name) {
+    return name == "--simulate" || name == "--real" || name == "--replay" || name == "--loop" || name == "--scenario" ||
+           name == "--library" || name == "--orientation" || name == "--verbose";
+}
+
+// Options of the receiver's side, which a host serving receivers has no use for.
+bool OnlyForTheReceiver(std::string_view name) {
+    return name == "--period" || name == "--csv" || name == "--plot" || name == "--raw" || name == "--live" ||
+           name == "--lines";
 }
 
 void ApplyFlag(std::string_view name, Options& options) {
@@ -94,6 +107,13 @@ std::string ApplyValue(std::string_view name, const std::string& value, Options&
     } else if (name == "--scenario") {
         options.scenario = FindScenario(value);
         if (options.scenario == nullptr) return "unknown scenario " + quoted;
+    } else if (name == "--serve" || name == "--http" || name == "--connect") {
+        std::string error;
+        const bool listens = name != "--connect";
+        std::optional<Endpoint> endpoint = ParseEndpoint(value, listens ? kLoopback : nullptr, error);
+        if (!endpoint)
+            return std::string(name) + (listens ? " takes [ADDRESS:]PORT: " : " takes ADDRESS:PORT: ") + error;
+        (name == "--serve" ? options.serve : name == "--http" ? options.http : options.connect) = std::move(endpoint);
     }
     return {};
 }
@@ -116,6 +136,18 @@ std::string CheckCombination(const Options& options, const Given& given) {
     if (options.list) {
         for (const std::string& name : given) {
             if (OnlyForARun(name)) return name + " does not go with --list, which sets no accelerometer up";
+        }
+    }
+    if (options.serve && options.connect) {
+        return "--serve does not go with --connect: a process is the host or the receiver";
+    }
+    if (options.http && !options.serve) return "--http goes with --serve";
+    for (const std::string& name : given) {
+        if (options.connect && OnlyForTheHost(name)) {
+            return name + " does not go with --connect: the receiver sets no accelerometer up";
+        }
+        if (options.serve && OnlyForTheReceiver(name)) {
+            return name + " does not go with --serve: the receivers that connect ask for and write what they get";
         }
     }
     if (options.csvFile == kStandardOutput && options.rawFile == kStandardOutput) {
@@ -198,7 +230,7 @@ std::string ErrorLine(const ParsedOptions& parsed) {
 
 std::optional<double> TimeLimit(const Options& options) {
     if (options.seconds) return options.seconds;
-    if (options.samples || options.interactive) return std::nullopt;
+    if (options.samples || options.interactive || options.serve) return std::nullopt;
     return kDefaultSeconds;
 }
 
@@ -251,6 +283,16 @@ std::string Usage() {
         "                     each, in the order they cross, both directions ('-': standard\n"
         "                     output)\n"
         "  --verbose          at the end, the simulator's counts of the objects still alive\n"
+        "\n"
+        "Host and receiver in two processes (both at the default: in this one):\n"
+        "  --serve [ADDR:]PORT  be the host: set the accelerometer up and serve receivers on\n"
+        "                     TCP (ADDR 127.0.0.1 unless given; PORT 0 for any free port):\n"
+        "                     each record to every receiver, 36 bytes each, and their requests\n"
+        "                     to the library; runs until --seconds, --samples or quit\n"
+        "  --http [ADDR:]PORT with --serve: also serve a receiver in the browser, the page at\n"
+        "                     http://ADDR:PORT/ and the records over a WebSocket\n"
+        "  --connect ADDR:PORT  be the receiver of a host's --serve: needs no library or\n"
+        "                     sensor; shows and writes what it gets as above\n"
         "\n"
         "Others:\n";
     text += std::string("  --library FILE     load the library from FILE (default ") + DefaultLibraryFile() + ")\n";

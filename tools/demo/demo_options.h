@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "demo/demo_scenarios.h"
+#include "demo/record_link.h"
 
 namespace vsn::demo {
 
@@ -50,6 +51,11 @@ struct Options {
     std::string plotFile;  // empty: no plot
     bool list = false;     // list the accelerometers instead of a run
     bool verbose = false;  // the simulator's counts at the end
+    // Host and receiver in two processes: the host serves receivers over TCP (and browsers over
+    // HTTP and a WebSocket); the receiver connects to one. Neither: both in this process.
+    std::optional<Endpoint> serve;
+    std::optional<Endpoint> http;
+    std::optional<Endpoint> connect;
 };
 
 struct ParsedOptions {
@@ -68,7 +74,8 @@ ParsedOptions ParseOptions(const std::vector<std::string>& arguments);
 std::string ErrorLine(const ParsedOptions& parsed);
 
 // How long the demo runs, in seconds: --seconds when given; otherwise kDefaultSeconds, unless a
-// sample limit or --interactive says when to stop (then no time limit).
+// sample limit or --interactive says when to stop, or the run serves receivers (then no time
+// limit).
 std::optional<double> TimeLimit(const Options& options);
 
 // The usage text, several lines, ending in a line break.

@@ -20,10 +20,11 @@ namespace vsn::demo {
 class Receiver {
 public:
     // `toHost` carries a request to the host, which hands it to SensorMsgHandleMessage.
-    Receiver(Viewer& viewer, RawRecordFile* raw, std::function<void(const SensorMsg&)> toHost);
+    Receiver(Viewer& viewer, RawRecordFile* raw, std::function<void(const WireRecord&)> toHost);
 
-    // A record the library sends, as the transport carries it.
+    // A record the library sends, as the transport carries it; or as it came off one.
     void Receive(const SensorMsg& msg);
+    void Receive(const WireRecord& record);
     // A request the receiver built (record_text.h).
     void Send(const WireRecord& record);
 
@@ -33,11 +34,11 @@ public:
     bool askedEnabled() const { return askedEnabled_.load(std::memory_order_relaxed); }
 
 private:
-    void Cross(const char* direction, const SensorMsg& msg, const VsnRecvEvent& record);
+    void Cross(const char* direction, const WireRecord& bytes, const VsnRecvEvent& record);
 
     Viewer& viewer_;
     RawRecordFile* raw_;
-    std::function<void(const SensorMsg&)> toHost_;
+    std::function<void(const WireRecord&)> toHost_;
     std::atomic<std::uint64_t> samples_{0};
     std::atomic<bool> askedEnabled_{false};
 };
