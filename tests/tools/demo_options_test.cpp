@@ -208,10 +208,28 @@ TEST(DemoOptions, TheErrorLinePointsToTheHelpThatAnswersIt) {
 
 TEST(DemoOptions, TheUsageNamesEveryOption) {
     const std::string usage = Usage();
-    for (const char* option :
-         {"--simulate", "--real", "--period MS", "--orientation N", "--samples N", "--seconds S", "--raw FILE",
-          "--interactive", "--library FILE", "--replay FILE", "--loop", "--scenario NAME", "--help", "--live",
-          "--lines", "--csv FILE", "--plot FILE", "--list", "--verbose"}) {
+    for (const char* option : {"--simulate",
+                               "--real",
+                               "--period MS",
+                               "--orientation N",
+                               "--samples N",
+                               "--seconds S",
+                               "--raw FILE",
+                               "--interactive",
+                               "--library FILE",
+                               "--replay FILE",
+                               "--loop",
+                               "--scenario NAME",
+                               "--help",
+                               "--live",
+                               "--lines",
+                               "--csv FILE",
+                               "--plot FILE",
+                               "--list",
+                               "--verbose",
+                               "--serve [ADDR:]PORT",
+                               "--http [ADDR:]PORT",
+                               "--connect ADDR:PORT"}) {
         EXPECT_NE(usage.find(option), std::string::npos) << option;
     }
     EXPECT_EQ(usage.rfind("Usage: vexa-sensor-demo", 0), 0u);
@@ -229,6 +247,46 @@ TEST(DemoOptions, TheScenarioListGivesEachScenarioOneLine) {
         EXPECT_NE(list.find(scenario.shows), std::string::npos) << scenario.name;
     }
     EXPECT_EQ(ScenariosText().find(list), ScenariosText().size() - list.size());
+}
+
+TEST(DemoOptions, TheHostServesOnLoopbackUnlessToldAndRunsUntilStopped) {
+    const Options serve = ParseOptions({"--serve", "5000", "--http=0.0.0.0:8080"}).options;
+    ASSERT_TRUE(serve.serve && serve.http);
+    EXPECT_EQ(EndpointText(*serve.serve), "127.0.0.1:5000");
+    EXPECT_EQ(EndpointText(*serve.http), "0.0.0.0:8080");
+    EXPECT_EQ(TimeLimit(serve), std::nullopt);
+    EXPECT_EQ(TimeLimit(ParseOptions({"--serve", "0", "--seconds", "3"}).options), 3.0);
+
+    const Options connect = ParseOptions({"--connect", "[::1]:5000", "--csv", "a.csv"}).options;
+    ASSERT_TRUE(connect.connect);
+    EXPECT_EQ(EndpointText(*connect.connect), "[::1]:5000");
+    EXPECT_EQ(TimeLimit(connect), kDefaultSeconds);
+
+    const struct {
+        std::vector<std::string> arguments;
+        std::string error;
+    } rows[] = {
+        {{"--serve", "70000"}, "--serve takes [ADDRESS:]PORT: '70000' is not a port from 0 to 65535"},
+        {{"--serve", "example.org:80"}, "--serve takes [ADDRESS:]PORT: 'example.org' is not a numeric IP address"},
+        {{"--connect", "5000"}, "--connect takes ADDRESS:PORT: '5000' names no address: ADDRESS:PORT"},
+        {{"--http", "8080"}, "--http goes with --serve"},
+        {{"--serve", "0", "--connect", "127.0.0.1:1"},
+         "--serve does not go with --connect: a process is the host or the receiver"},
+        {{"--connect", "127.0.0.1:1", "--replay", "t.csv"},
+         "--replay does not go with --connect: the receiver sets no accelerometer up"},
+        {{"--connect", "127.0.0.1:1", "--orientation", "1"},
+         "--orientation does not go with --connect: the receiver sets no accelerometer up"},
+        {{"--serve", "0", "--csv", "a.csv"},
+         "--csv does not go with --serve: the receivers that connect ask for and write what they get"},
+        {{"--serve", "0", "--period", "20"},
+         "--period does not go with --serve: the receivers that connect ask for and write what they get"},
+        {{"--list", "--serve", "0"}, "--serve does not go with --list, which sets no accelerometer up"},
+    };
+    for (const auto& row : rows) {
+        const ParsedOptions parsed = ParseOptions(row.arguments);
+        EXPECT_EQ(parsed.outcome, Outcome::Error) << row.arguments[0];
+        EXPECT_EQ(parsed.error, row.error) << row.arguments[0];
+    }
 }
 
 }  // namespace

@@ -1,0 +1,179 @@
+#!/usr/bin/env python3
+"""The demo as host and receiver in two processes over loopback TCP.
+
+    two_processes.py DEMO WORK [EMULATOR...]
+
+Starts `DEMO --serve 127.0.0.1:0 --simulate --interactive`, then a receiver
+`DEMO --connect ... --interactive --lines` that checks samples arrive, that its disable stops them
+and its enable starts them again, and that its period request reaches HostSetSensorPeriod; kills
+that receiver mid-stream and checks the host goes on, serving a second receiver its --samples;
+then ends the host with quit. Exits 0 when every check held, 1 (saying which failed) otherwise.
+Under Wine, EMULATOR is `wine`. Limits are generous: the machine may be slow and loaded.
+"""
+import os
+import re
+import subprocess
+import sys
+import threading
+import time
+
+LIMIT = 60.0  # seconds for anything awaited
+
+
+class Process:
+    """A demo process whose standard output and error are read as they come, line by line."""
+
+    def __init__(self, name, command, work):
+        self.name = name
+        self.lines = []  # (stream, line)
+        self.changed = threading.Condition()
+        self.log = open(os.path.join(work, name + ".log"), "w", encoding="utf-8")
+        self.process = subprocess.Popen(command, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                                        stderr=subprocess.PIPE, cwd=work)
+        for stream, pipe in (("out", self.process.stdout), ("err", self.process.stderr)):
+            threading.Thread(target=self._read, args=(stream, pipe), daemon=True).start()
+
+    def _read(self, stream, pipe):
+        for raw in pipe:
+            line = raw.decode("utf-8", "replace").rstrip("\r\n")
+            with self.changed:
+                self.lines.append((stream, line))
+                self.log.write(f"{stream}: {line}\n")
+                self.log.flush()
+                self.changed.notify_all()
+
+    def wait_for(self, pattern, after=0):
+        """The first line from index `after` on that matches `pattern`, and its index."""
+        deadline = time.monotonic() + LIMIT
+        with self.changed:
+            while True:
+                for index in range(after, len(self.lines)):
+                    match = re.search(pattern, self.lines[index][1])
+                    if match:
+                        return match, index
+                left = deadline - time.monotonic()
+                if left <= 0:
+                    raise Failure(f"{self.name}: no line matching {pattern!r} within {LIMIT:.0f} s")
+                self.changed.wait(left)
+
+    def samples(self):
+        with self.changed:
+            return sum(1 for stream, line in self.lines if "receiver <- AccelerometerEvent" in line)
+
+    def send(self, line):
+        self.process.stdin.write((line + "\n").encode())
+        self.process.stdin.flush()
+
+    def finish(self):
+        """Closes the input and waits for the exit status."""
+        try:
+            self.process.stdin.close()
+        except OSError:
+            pass
+        try:
+            return self.process.wait(LIMIT)
+        except subprocess.TimeoutExpired:
+            raise Failure(f"{self.name} did not end within {LIMIT:.0f} s")
+
+    def kill(self):
+        if self.process.poll() is None:
+            self.process.kill()
+            self.process.wait()
+
+
+class Failure(Exception):
+    pass
+
+
+def wait_until(what, condition):
+    deadline = time.monotonic() + LIMIT
+    while not condition():
+        if time.monotonic() > deadline:
+            raise Failure(f"{what} within {LIMIT:.0f} s")
+        time.sleep(0.05)
+
+
+def settled_count(receiver):
+    """The sample count once it has stayed the same for a second: no sample is on its way."""
+    last, since = receiver.samples(), time.monotonic()
+    deadline = since + LIMIT
+    while time.monotonic() - since < 1.0:
+        if time.monotonic() > deadline:
+            raise Failure("the samples did not stop after the disable")
+        time.sleep(0.1)
+        now = receiver.samples()
+        if now != last:
+            last, since = now, time.monotonic()
+    return last
+
+
+def check(demo, work, emulator):
+    host = Process("host", emulator + [demo, "--serve", "127.0.0.1:0", "--simulate", "--interactive"], work)
+    processes = [host]
+    try:
+        match, _ = host.wait_for(r"^demo: serving receivers on 127\.0\.0\.1:(\d+)$")
+        address = "127.0.0.1:" + match.group(1)
+        print(f"host: serving on {address}")
+
+        receiver = Process("receiver-1", emulator + [demo, "--connect", address, "--interactive", "--lines",
+                                                     "--period", "20"], work)
+        processes.append(receiver)
+        wait_until("no samples reached the receiver", lambda: receiver.samples() >= 5)
+        _, at = host.wait_for(r"^log: HostEnableSensor\(1, 1\)$")
+        print(f"receiver 1: {receiver.samples()} samples")
+
+        receiver.send("disable")
+        _, at = host.wait_for(r"^log: HostEnableSensor\(1, 0\)$", at + 1)
+        stopped = settled_count(receiver)
+        print(f"receiver 1: disable reached the host; the samples stopped at {stopped}")
+
+        receiver.send("enable")
+        _, at = host.wait_for(r"^log: HostEnableSensor\(1, 1\)$", at + 1)
+        wait_until("the samples did not start again after the enable", lambda: receiver.samples() >= stopped + 5)
+        print(f"receiver 1: enable reached the host; {receiver.samples()} samples")
+
+        receiver.send("period 50")
+        host.wait_for(r"^log: HostSetSensorPeriod\(1, 50\)$", at + 1)
+        print("receiver 1: period 50 reached the host")
+
+        receiver.kill()
+        host.wait_for(r"^demo: receiver 1 (left|dropped): ")
+        print("receiver 1: killed mid-stream; the host noticed and goes on")
+
+        second = Process("receiver-2", emulator + [demo, "--connect", address, "--samples", "5", "--lines"], work)
+        processes.append(second)
+        status = second.finish()
+        if status != 0 or second.samples() != 5:
+            raise Failure(f"receiver 2 ended with {status} after {second.samples()} samples, not 0 after 5")
+        second.wait_for(r"^demo: 5 samples received in ")
+        host.wait_for(r"^demo: receiver 2 connected from 127\.0\.0\.1:")
+        print("receiver 2: its 5 samples, exit 0")
+
+        host.send("quit")
+        status = host.finish()
+        if status != 0:
+            raise Failure(f"the host ended with {status} after quit, not 0")
+        host.wait_for(r"^demo: \d+ samples sent to receivers$")
+        print("host: quit, exit 0")
+    finally:
+        for process in processes:
+            process.kill()
+
+
+def main():
+    if len(sys.argv) < 3:
+        print(__doc__, file=sys.stderr)
+        return 2
+    demo, work, emulator = os.path.abspath(sys.argv[1]), sys.argv[2], sys.argv[3:]
+    os.makedirs(work, exist_ok=True)
+    try:
+        check(demo, work, emulator)
+    except Failure as failure:
+        print(f"two_processes: {failure} (the processes' lines are in {work}/*.log)", file=sys.stderr)
+        return 1
+    print("two_processes: passed")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
