@@ -1,6 +1,6 @@
 // What the demo's host thread waits for: a line of receiver requests from standard input, the
-// end of that input, Ctrl-C at the prompt, the sample limit reached on the sensor's thread, the
-// scenario's sensor due to leave, or the time limit.
+// end of that input, Ctrl-C (at the prompt, or on Windows at the console), the sample limit
+// reached on the sensor's thread, the scenario's sensor due to leave, or the time limit.
 //
 // Threads: Push*, InputClosed, Interrupt, SampleLimitReached and LeaveDue from any thread; Next
 // on the host thread.

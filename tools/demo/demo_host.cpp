@@ -300,6 +300,11 @@ int RunDemo(const Options& options) {
     static Console& console = *new Console;
     if (options.list) return ListAccelerometersOnOffer(options, console);
 
+    // Ctrl-C and the console's closing end the run as `quit` does; declared before the console's
+    // modes are changed, so that a close holds the process until they are put back.
+    const auto events = std::make_shared<DemoEvents>();
+    const ConsoleInterrupt interrupts([events] { events->Interrupt(); });
+
     // Standard output may carry the CSV or the raw records; then the view goes to standard error.
     std::FILE* const view = options.csvFile == kStandardOutput || options.rawFile == kStandardOutput ? stderr : stdout;
     const VtConsole vt(view);
@@ -334,7 +339,6 @@ int RunDemo(const Options& options) {
     }
     Viewer viewer(console, csv.get(), layout.live);
     Receiver receiver(viewer, raw.get(), [](const SensorMsg& msg) { g_host.exports.SensorMsgHandleMessage(&msg); });
-    const auto events = std::make_shared<DemoEvents>();
     g_host.exports = *exports;
     g_host.console = &console;
     g_host.receiver = &receiver;
