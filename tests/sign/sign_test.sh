@@ -12,6 +12,8 @@
 #                          temporary file left beside it
 #   timestamp_unreachable  a timestamp server that refuses the connection fails the signing
 #                          (exit 1) and leaves the file untouched, rather than unstamped
+#   unusable_file          a file that cannot be read or written, or whose folder cannot take
+#                          the temporary file: one line naming it, exit 2, and no file signed
 set -euo pipefail
 case_name=$1 work=$2 sign=$3 dll=$4 exe=$5
 unset "${!VSN_SIGN_@}"
@@ -145,6 +147,43 @@ case $case_name in
     check '((status == 1))'
     check "grep -q '^scripts/sign: cannot sign library.dll: .*127.0.0.1:9' sign.err"
     check 'cmp -s library.dll unsigned.dll'
+    ;;
+  unusable_file)
+    # Each row: the mode of the file that is out of reach and of its folder, and the line. Root
+    # reads and writes any file, so as root the rows run as nobody, who owns the rows' files.
+    # Each time a file that can be signed comes first, in a folder of its own. The last row,
+    # nothing out of reach, signs both files: the others fail for their reason.
+    make_certificate
+    as_user=()
+    if ((EUID == 0)); then
+      as_user=(setpriv --reuid=65534 --regid=65534 --clear-groups)
+      chown 65534:65534 cert.pem key.pem
+    fi
+    index=0
+    for row in "200 755|is not readable" "400 755|is not writable" "600 555|cannot be replaced: its folder" \
+               "600 755|"; do
+      modes=${row%%|*} line=${row#*|} folder=row$((++index)) first=row$index-first/first.dll
+      mkdir "$folder" "${first%/*}"
+      cp unsigned.dll "$first"
+      cp unsigned.dll "$folder/locked.dll"
+      ((EUID != 0)) || chown -R 65534:65534 "$folder" "${first%/*}"
+      chmod "${modes% *}" "$folder/locked.dll"
+      chmod "${modes#* }" "$folder"
+      status=0
+      "${as_user[@]}" "$sign" --cert cert.pem --key key.pem "$first" "$folder/locked.dll" \
+        >sign.out 2>sign.err || status=$?
+      chmod 755 "$folder"
+      chmod 600 "$folder/locked.dll"
+      if [[ -n $line ]]; then
+        check '((status == 2)) && [[ $(wc -l <sign.err) == 1 && ! -s sign.out ]]'
+        check "grep -q '^scripts/sign: $folder/locked.dll $line' sign.err"
+        check "cmp -s $first unsigned.dll && cmp -s $folder/locked.dll unsigned.dll"
+        check "[[ -z \$(find $folder ${first%/*} -name '*.signing.*') ]]"
+      else
+        check '((status == 0))'
+        check "verify $first && verify $folder/locked.dll"
+      fi
+    done
     ;;
   *)
     echo "unknown case $case_name" >&2

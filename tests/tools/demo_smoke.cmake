@@ -10,9 +10,13 @@ file(REMOVE_RECURSE "${WORK}")
 file(MAKE_DIRECTORY "${WORK}")
 
 # Runs the demo with ARGN; sets exit, out and err in the caller. INPUT names a file for stdin;
-# OUTPUT_FILE takes standard output as it is (bytes), out is then empty.
+# OUTPUT_FILE takes standard output as it is (bytes), out is then empty; DIRECTORY is the current
+# directory (WORK when not given).
 function(run_demo)
-  cmake_parse_arguments(RUN "" "INPUT;OUTPUT_FILE" "ARGS" ${ARGN})
+  cmake_parse_arguments(RUN "" "INPUT;OUTPUT_FILE;DIRECTORY" "ARGS" ${ARGN})
+  if(NOT RUN_DIRECTORY)
+    set(RUN_DIRECTORY "${WORK}")
+  endif()
   set(input_option)
   if(RUN_INPUT)
     set(input_option INPUT_FILE "${RUN_INPUT}")
@@ -25,7 +29,7 @@ function(run_demo)
     set(output_option OUTPUT_FILE "${RUN_OUTPUT_FILE}")
   endif()
   execute_process(COMMAND ${EMULATOR} "${DEMO}" ${RUN_ARGS}
-                  WORKING_DIRECTORY "${WORK}" ${input_option}
+                  WORKING_DIRECTORY "${RUN_DIRECTORY}" ${input_option}
                   RESULT_VARIABLE status ${output_option} ERROR_VARIABLE stderr
                   TIMEOUT 120)
   string(REPLACE "\r\n" "\n" stdout "${stdout}")
@@ -687,6 +691,90 @@ elseif(CASE STREQUAL "no_library")
     message(FATAL_ERROR "exit ${exit}, expected 1")
   endif()
   expect_match("${err}" "vexa-sensor-demo: cannot load the library: " "standard error")
+
+elseif(CASE STREQUAL "planted_library")
+  # A DLL of the library's name in the current directory, the library absent beside a copy of the
+  # demo: the demo does not look there, whether the name is its default or given by --library,
+  # and fails with its usual line; the planted DLL's DllMain, which leaves a marker, never runs.
+  # A path that --library gives, relative to the current directory or absolute, is loaded: the
+  # marker shows that the planted DLL would be seen. Rows: the arguments, then the line's end.
+  get_filename_component(demo_folder "${DEMO}" DIRECTORY)
+  file(MAKE_DIRECTORY "${WORK}/app" "${WORK}/cwd")
+  file(COPY "${DEMO}" "${demo_folder}/Vexa-Sensor-Simulator.dll" DESTINATION "${WORK}/app")
+  file(COPY_FILE "${PLANTED}" "${WORK}/cwd/Vexa-Sensor-Native.dll")
+  get_filename_component(demo_name "${DEMO}" NAME)
+  set(DEMO "${WORK}/app/${demo_name}")
+  set(marker "${WORK}/cwd/planted-library-loaded")
+  set(not_found "beside the demo and in System32 failed with error 126")
+  set(lacks "lacks the exports HostEnableSensor, HostInit, ")
+  foreach(row "--simulate,--samples,1|LoadLibraryExW\\(\"Vexa-Sensor-Native.dll\"\\) ${not_found}|absent"
+              "--library,Vexa-Sensor-Native.dll|LoadLibraryExW\\(\"Vexa-Sensor-Native.dll\"\\) ${not_found}|absent"
+              ".\\Vexa-Sensor-Native.dll|\\.\\\\Vexa-Sensor-Native.dll ${lacks}|loaded"
+              "Z:${WORK}/cwd/Vexa-Sensor-Native.dll|Z:${WORK}/cwd/Vexa-Sensor-Native.dll ${lacks}|loaded")
+    string(REPLACE "|" ";" row "${row}")
+    list(GET row 0 arguments)
+    list(GET row 1 line)
+    list(GET row 2 planted)
+    string(REPLACE "," ";" arguments "${arguments}")
+    if(NOT arguments MATCHES "^--")
+      set(arguments --simulate --samples 1 --library ${arguments})
+    endif()
+    file(REMOVE "${marker}")
+    run_demo(ARGS ${arguments} DIRECTORY "${WORK}/cwd")
+    expect_exit(1)
+    expect_match("${err}" "^vexa-sensor-demo: cannot load the library: ${line}" "${arguments}: standard error")
+    if(planted STREQUAL "absent" AND EXISTS "${marker}")
+      message(FATAL_ERROR "${arguments}: the DLL planted in the current directory was loaded")
+    elseif(planted STREQUAL "loaded" AND NOT EXISTS "${marker}")
+      message(FATAL_ERROR "${arguments}: the DLL named by its path was not loaded, or leaves no marker")
+    endif()
+  endforeach()
+
+elseif(CASE STREQUAL "ctrl_c")
+  # Ctrl-C on the demo's console (ctrl_c_run.c presses it once the run is under way) ends the run
+  # as quit does: the closing records, the summary, every row of the CSV, the plot and the raw
+  # records written, exit 0, and the console's VT mode and code page, which the run changed, put
+  # back. Wine makes a console of the terminal it runs on (and without a display none of its
+  # own), so the helper runs on one of script's.
+  string(REPLACE "/" "\\" demo_path "Z:${DEMO}")
+  set(command "")
+  foreach(word ${EMULATOR} "${CTRL_C_RUN}" "${demo_path}" --simulate --seconds 100 --period 20 --csv samples.csv
+               --plot run.svg --raw records.bin)
+    string(APPEND command " '${word}'")
+  endforeach()
+  execute_process(COMMAND script -qec "${command}" /dev/null
+                  WORKING_DIRECTORY "${WORK}" INPUT_FILE /dev/null OUTPUT_QUIET ERROR_QUIET RESULT_VARIABLE status
+                  TIMEOUT 170)
+  file(READ "${WORK}/report.txt" report)
+  file(READ "${WORK}/stderr.txt" err)
+  string(REPLACE "\r\n" "\n" err "${err}")
+  string(REPLACE "\r\n" "\n" report "${report}")
+  message(STATUS "ctrl_c_run: exit ${status}\n--- report\n${report}--- the demo's standard error\n${err}---")
+  if(NOT status EQUAL 0)
+    message(FATAL_ERROR "ctrl_c_run could not press Ctrl-C on the demo's run")
+  endif()
+  expect_lines("${report}" "report" "^before: code page 437, VT off\nduring: code page 65001, VT on\nexit 0\nafter: code page 437, VT off\n$")
+  expect_lines("${err}" "standard error" "\ndemo: interrupted\n" "log: HostEnableSensor\\(1, 0\\)\n"
+               "\ndemo: the plot written to run.svg\n")
+  if(NOT err MATCHES "\ndemo: ([0-9]+) samples received in [^\n]*, ([0-9]+) records written to records.bin\n")
+    message(FATAL_ERROR "standard error lacks the summary")
+  endif()
+  set(samples ${CMAKE_MATCH_1})
+  math(EXPR records "${samples} + 5")   # enable, period, the samples, disable, reattach, stop
+  if(NOT CMAKE_MATCH_2 EQUAL records)
+    message(FATAL_ERROR "${CMAKE_MATCH_2} records written for ${samples} samples, expected ${records}")
+  endif()
+  expect_match("${err}" "\ndemo: ${samples} rows of samples written to samples.csv\n" "standard error")
+  file(STRINGS "${WORK}/samples.csv" rows)
+  list(LENGTH rows rows)
+  file(SIZE "${WORK}/records.bin" size)
+  math(EXPR bytes "${records} * 36")
+  math(EXPR rows_expected "${samples} + 1")
+  if(NOT rows EQUAL rows_expected OR NOT size EQUAL bytes)
+    message(FATAL_ERROR "samples.csv has ${rows} lines and records.bin ${size} bytes, expected ${rows_expected} and ${bytes}")
+  endif()
+  file(READ "${WORK}/run.svg" svg)
+  expect_match("${svg}" "</svg>\n$" "run.svg")
 
 else()
   message(FATAL_ERROR "unknown case '${CASE}'")

@@ -1,10 +1,10 @@
 // What the demo's host thread waits for: a line of receiver requests from standard input, the
-// end of that input, Ctrl-C at the prompt, the sample limit reached on the sensor's thread, the
-// scenario's sensor due to leave, the time limit, or (for a receiver in a process of its own)
-// the host gone.
+// end of that input, Ctrl-C (at the prompt, or on Windows at the console), the sample limit
+// reached on the sensor's thread, the scenario's sensor due to leave, the time limit, or (for a
+// receiver in a process of its own) the host gone.
 //
-// Threads: Push*, InputClosed, Interrupt, SampleLimitReached, LeaveDue and HostGone from any thread; Next
-// on the host thread.
+// Threads: Push*, InputClosed, Interrupt, SampleLimitReached, LeaveDue and HostGone from any
+// thread; Next on the host thread.
 #pragma once
 
 #include <chrono>

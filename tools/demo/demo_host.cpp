@@ -382,6 +382,7 @@ int ServeReceivers(const Options& options, Console& console) {
         return 1;
     }
     const auto events = std::make_shared<DemoEvents>();
+    const ConsoleInterrupt interrupts([events] { events->Interrupt(); });  // Ctrl-C ends it as quit does
     g_host.exports = *exports;
     g_host.console = &console;
     g_host.events = events.get();
@@ -437,6 +438,11 @@ int RunDemo(const Options& options) {
     if (options.list) return ListAccelerometersOnOffer(options, console);
     if (options.serve) return ServeReceivers(options, console);
 
+    // Ctrl-C and the console's closing end the run as `quit` does; declared before the console's
+    // modes are changed, so that a close holds the process until they are put back.
+    const auto events = std::make_shared<DemoEvents>();
+    const ConsoleInterrupt interrupts([events] { events->Interrupt(); });
+
     // Standard output may carry the CSV or the raw records; then the view goes to standard error.
     std::FILE* const view = options.csvFile == kStandardOutput || options.rawFile == kStandardOutput ? stderr : stdout;
     const VtConsole vt(view);
@@ -476,7 +482,6 @@ int RunDemo(const Options& options) {
         if (client) return client->Send(request);
         ToLibrary(request);
     });
-    const auto events = std::make_shared<DemoEvents>();
     if (exports) g_host.exports = *exports;
     g_host.console = &console;
     g_host.receiver = &receiver;

@@ -13,9 +13,44 @@ namespace {
 
 #ifdef _WIN32
 
+// A bare name is looked for in the demo's folder, then in System32; a path names the file, whose
+// own folder then comes first for its dependencies. Neither way searches the current directory,
+// where anyone may have put a DLL of the library's name.
+constexpr DWORD kBesideTheDemo = LOAD_LIBRARY_SEARCH_APPLICATION_DIR | LOAD_LIBRARY_SEARCH_SYSTEM32;
+constexpr DWORD kTheFileNamed = LOAD_LIBRARY_SEARCH_DLL_LOAD_DIR | LOAD_LIBRARY_SEARCH_DEFAULT_DIRS;
+
+// `text`, in the ANSI code page as the command line comes, in UTF-16; empty when it does not convert.
+std::wstring Wide(const std::string& text) {
+    const int size = static_cast<int>(text.size());
+    const int length = MultiByteToWideChar(CP_ACP, 0, text.data(), size, nullptr, 0);
+    if (length <= 0) return {};
+    std::wstring wide(static_cast<std::size_t>(length), L'\0');
+    if (MultiByteToWideChar(CP_ACP, 0, text.data(), size, wide.data(), length) != length) return {};
+    return wide;
+}
+
+// `path` made absolute against the current directory: LoadLibraryExW would look for a relative
+// path in its search folders instead. Empty when it cannot be.
+std::wstring FullPath(const std::wstring& path) {
+    const DWORD length = GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
+    if (length == 0) return {};
+    std::wstring full(length, L'\0');
+    const DWORD written = GetFullPathNameW(path.c_str(), length, full.data(), nullptr);
+    if (written == 0 || written >= length) return {};
+    full.resize(written);
+    return full;
+}
+
 void* Open(const std::string& file, std::string& error) {
-    HMODULE module = LoadLibraryA(file.c_str());
-    if (module == nullptr) error = "LoadLibraryA(\"" + file + "\") failed with error " + std::to_string(GetLastError());
+    const bool bare = file.find_first_of("/\\:") == std::string::npos;
+    std::wstring name = Wide(file);
+    if (!bare && !name.empty()) name = FullPath(name);
+    HMODULE module = nullptr;
+    if (!name.empty()) module = LoadLibraryExW(name.c_str(), nullptr, bare ? kBesideTheDemo : kTheFileNamed);
+    if (module == nullptr) {
+        error = "LoadLibraryExW(\"" + file + "\")" + (bare ? " beside the demo and in System32" : "") +
+                " failed with error " + std::to_string(GetLastError());
+    }
     return reinterpret_cast<void*>(module);
 }
 
@@ -58,6 +93,14 @@ void* Symbol(void* library, const char* name) { return dlsym(library, name); }
 #endif
 
 }  // namespace
+
+void RestrictLibrarySearch() {
+#ifdef _WIN32
+    // Fails only on a Windows 7 without its 2011 loader update; the library's own load then
+    // fails on its search flags, and says so.
+    SetDefaultDllDirectories(LOAD_LIBRARY_SEARCH_DEFAULT_DIRS);
+#endif
+}
 
 std::optional<LibraryExports> LoadLibraryExports(const std::string& file, std::string& error) {
     void* library = Open(file, error);

@@ -1,5 +1,6 @@
-// The library as a host reaches it: loaded by its file name at run time (dlopen, LoadLibraryA)
-// and used only through its exports, resolved by name.
+// The library as a host reaches it: loaded at run time (dlopen, LoadLibraryExW) from the demo's
+// own folder or a path given, never from the current directory, and used only through its
+// exports, resolved by name.
 #pragma once
 
 #include <optional>
@@ -15,9 +16,17 @@ struct LibraryExports {
 #include "exports.inc"
 };
 
-// Loads `file` and resolves every export; none, with `error` set, when the file does not load
-// or an export is missing. The library is never unloaded: a loaded library keeps its sensor
-// references and its attached sink for the life of the process.
+// On Windows, from now on no DLL that the process loads by a bare name, this library's
+// dependencies included, is looked for in the current directory or on PATH: only in the demo's
+// folder, System32 and folders added by AddDllDirectory. Called first thing; elsewhere nothing.
+void RestrictLibrarySearch();
+
+// Loads `file` and resolves every export. A bare file name is looked for beside the demo (on
+// Linux then in ../lib beside it and on the system's search path; on Windows then in System32
+// only); a path, relative to the current directory or absolute, names the file itself. None,
+// with `error` set, when the file does not load or an export is missing. The library is never
+// unloaded: a loaded library keeps its sensor references and its attached sink for the life of
+// the process.
 std::optional<LibraryExports> LoadLibraryExports(const std::string& file, std::string& error);
 
 }  // namespace vsn::demo

@@ -7,8 +7,10 @@
 
 #include "demo/demo_host.h"
 #include "demo/demo_options.h"
+#include "demo/library_exports.h"
 
 int main(int argc, char** argv) {
+    vsn::demo::RestrictLibrarySearch();  // before any DLL is loaded at run time
     try {
         const std::vector<std::string> arguments(argv + 1, argv + argc);
         const vsn::demo::ParsedOptions parsed = vsn::demo::ParseOptions(arguments);

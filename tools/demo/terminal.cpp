@@ -1,6 +1,9 @@
 #include "demo/terminal.h"
 
 #include <cerrno>
+#include <condition_variable>
+#include <mutex>
+#include <utility>
 
 #ifdef _WIN32
 #include <conio.h>
@@ -16,6 +19,72 @@
 #endif
 
 namespace vsn::demo {
+
+namespace {
+
+// The hand-off between the console's control handler and the run. Never destroyed: the system
+// may call the handler while the process exits.
+struct InterruptSlot {
+    std::mutex mutex;
+    std::condition_variable gone;
+    std::function<void()> interrupt;  // empty: no run to end
+};
+
+InterruptSlot& Slot() {
+    static InterruptSlot& slot = *new InterruptSlot;
+    return slot;
+}
+
+#ifdef _WIN32
+BOOL WINAPI OnConsoleControl(DWORD type) {
+    ConsoleInterrupt::Event event = ConsoleInterrupt::Event::Interrupt;
+    switch (type) {
+        case CTRL_C_EVENT:
+        case CTRL_BREAK_EVENT: break;
+        case CTRL_CLOSE_EVENT:
+        case CTRL_LOGOFF_EVENT:
+        case CTRL_SHUTDOWN_EVENT: event = ConsoleInterrupt::Event::Close; break;
+        default: return FALSE;
+    }
+    try {
+        return ConsoleInterrupt::Deliver(event) ? TRUE : FALSE;
+    } catch (...) {
+        return FALSE;  // the system's default: the process ends
+    }
+}
+#endif
+
+}  // namespace
+
+ConsoleInterrupt::ConsoleInterrupt(std::function<void()> interrupt) {
+    {
+        std::lock_guard lock(Slot().mutex);
+        Slot().interrupt = std::move(interrupt);
+    }
+#ifdef _WIN32
+    SetConsoleCtrlHandler(OnConsoleControl, TRUE);
+#endif
+}
+
+ConsoleInterrupt::~ConsoleInterrupt() {
+#ifdef _WIN32
+    SetConsoleCtrlHandler(OnConsoleControl, FALSE);
+#endif
+    {
+        std::lock_guard lock(Slot().mutex);
+        Slot().interrupt = nullptr;
+    }
+    Slot().gone.notify_all();
+}
+
+bool ConsoleInterrupt::Deliver(Event event) {
+    InterruptSlot& slot = Slot();
+    std::unique_lock lock(slot.mutex);
+    if (!slot.interrupt) return false;
+    slot.interrupt();
+    if (event == Event::Close) slot.gone.wait(lock, [&] { return !slot.interrupt; });
+    return true;
+}
 
 #ifdef _WIN32
 

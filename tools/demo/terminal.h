@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdio>
+#include <functional>
 
 namespace vsn::demo {
 
@@ -52,6 +53,30 @@ public:
 
 private:
     bool active_ = false;
+};
+
+// For its lifetime, on Windows, Ctrl-C, Ctrl-Break and the closing of the console (or the user's
+// logoff, the system's shutdown) call `interrupt` in place of ending the process at once, so that
+// the run can end as `quit` ends it: the summary, every file completed, the console's modes put
+// back. The system calls its handler on a thread of its own, where `interrupt` runs: it only hands
+// the request over. For Ctrl-C and Ctrl-Break the handler returns at once, and the process goes
+// on. For a close the system ends the process when the handler returns (and a few seconds
+// after the event in any case), so the handler holds it until this object goes at the end of
+// the run. Elsewhere no handler is installed: SIGINT keeps its default action, and at the live
+// view's prompt Ctrl-C comes as a key (KeyInput). One object at a time.
+class ConsoleInterrupt {
+public:
+    enum class Event { Interrupt, Close };
+
+    explicit ConsoleInterrupt(std::function<void()> interrupt);
+    ~ConsoleInterrupt();
+    ConsoleInterrupt(const ConsoleInterrupt&) = delete;
+    ConsoleInterrupt& operator=(const ConsoleInterrupt&) = delete;
+
+    // What the console's control handler does, on the calling thread: calls the interrupt of the
+    // object in place, and for a close waits until that object has gone. False, with nothing
+    // called, when there is none: the system's default action then ends the process.
+    static bool Deliver(Event event);
 };
 
 // The next byte from the keys of a KeyInput: -1 at the end of input or on an error. On Windows a
