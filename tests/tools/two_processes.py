@@ -3,13 +3,16 @@
 
     two_processes.py DEMO WORK [EMULATOR...]
 
-Starts `DEMO --serve 127.0.0.1:0 --simulate --interactive`, then a receiver
+Starts `DEMO --serve 127.0.0.1:0 --http 127.0.0.1:0 --simulate --interactive`, checks that its HTTP
+endpoint answers only its own page (no other name for the host, no other site's WebSocket), then a
+receiver
 `DEMO --connect ... --interactive --lines` that checks samples arrive, that its disable stops them
 and its enable starts them again, and that its period request reaches HostSetSensorPeriod; kills
 that receiver mid-stream and checks the host goes on, serving a second receiver its --samples;
 then ends the host with quit. Exits 0 when every check held, 1 (saying which failed) otherwise.
 Under Wine, EMULATOR is `wine`. Limits are generous: the machine may be slow and loaded.
 """
+import http.client
 import os
 import re
 import subprocess
@@ -107,13 +110,52 @@ def settled_count(receiver):
     return last
 
 
+def http_status(address, target, headers):
+    """The status of a GET of `target` from the host's HTTP endpoint, with `headers` as given."""
+    connection = http.client.HTTPConnection(address, timeout=LIMIT)
+    try:
+        connection.putrequest("GET", target, skip_host=True)
+        for name, value in headers.items():
+            connection.putheader(name, value)
+        connection.endheaders()
+        return connection.getresponse().status
+    finally:
+        connection.close()
+
+
+def check_web_refusals(host, web):
+    """Only the host's own page reaches it: another name for it, or another site's WebSocket, is refused."""
+    upgrade = {"Upgrade": "websocket", "Connection": "Upgrade", "Sec-WebSocket-Version": "13",
+               "Sec-WebSocket-Key": "dGhlIHNhbXBsZSBub25jZQ=="}
+    rows = [
+        ("the page", "/", {"Host": web}, 200),
+        ("the page by localhost", "/", {"Host": "localhost:" + web.split(":")[1]}, 200),
+        ("the module", "/vexa-sensor-receiver.mjs", {"Host": web}, 200),
+        ("nothing else", "/etc/passwd", {"Host": web}, 404),
+        ("a page by another name (DNS rebinding)", "/", {"Host": "attacker.example:80"}, 403),
+        ("no Host", "/", {}, 403),
+        ("a WebSocket from another site's page", "/records", {"Host": web, "Origin": "http://attacker.example", **upgrade}, 403),
+        ("a WebSocket from no page", "/records", {"Host": web, **upgrade}, 403),
+        ("a WebSocket from this page", "/records", {"Host": web, "Origin": "http://" + web, **upgrade}, 101),
+    ]
+    for what, target, headers, expected in rows:
+        status = http_status(web, target, headers)
+        if status != expected:
+            raise Failure(f"{what}: HTTP {status}, not {expected}")
+    host.wait_for(r"^demo: a browser's request refused: the WebSocket does not come from this host's page$")
+    print(f"host: {len(rows)} requests to its HTTP endpoint answered as they should be")
+
+
 def check(demo, work, emulator):
-    host = Process("host", emulator + [demo, "--serve", "127.0.0.1:0", "--simulate", "--interactive"], work)
+    host = Process("host", emulator + [demo, "--serve", "127.0.0.1:0", "--http", "127.0.0.1:0", "--simulate",
+                                       "--interactive"], work)
     processes = [host]
     try:
         match, _ = host.wait_for(r"^demo: serving receivers on 127\.0\.0\.1:(\d+)$")
         address = "127.0.0.1:" + match.group(1)
         print(f"host: serving on {address}")
+        match, _ = host.wait_for(r"^demo: serving browsers on http://(127\.0\.0\.1:\d+)/$")
+        check_web_refusals(host, match.group(1))
 
         receiver = Process("receiver-1", emulator + [demo, "--connect", address, "--interactive", "--lines",
                                                      "--period", "20"], work)
@@ -137,7 +179,7 @@ def check(demo, work, emulator):
         print("receiver 1: period 50 reached the host")
 
         receiver.kill()
-        host.wait_for(r"^demo: receiver 1 (left|dropped): ")
+        host.wait_for(r"^demo: receiver \d+ (left|dropped): ")
         print("receiver 1: killed mid-stream; the host noticed and goes on")
 
         second = Process("receiver-2", emulator + [demo, "--connect", address, "--samples", "5", "--lines"], work)
@@ -146,7 +188,8 @@ def check(demo, work, emulator):
         if status != 0 or second.samples() != 5:
             raise Failure(f"receiver 2 ended with {status} after {second.samples()} samples, not 0 after 5")
         second.wait_for(r"^demo: 5 samples received in ")
-        host.wait_for(r"^demo: receiver 2 connected from 127\.0\.0\.1:")
+        _, first = host.wait_for(r"^demo: receiver \d+ connected from 127\.0\.0\.1:")
+        host.wait_for(r"^demo: receiver \d+ connected from 127\.0\.0\.1:", first + 1)
         print("receiver 2: its 5 samples, exit 0")
 
         host.send("quit")

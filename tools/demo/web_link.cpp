@@ -145,7 +145,8 @@ public:
 private:
     void Answer() {
         http::request<http::empty_body> request = parser_.release();
-        if (websocket::is_upgrade(request) && request.target() == "/records") {
+        const std::string_view refusal = Refusal(request);
+        if (refusal.empty() && websocket::is_upgrade(request) && request.target() == "/records") {
             stream_.expires_never();
             std::make_shared<WebSocketSession>(stream_.release_socket(), hub_)->Accept(std::move(request));
             return;
@@ -157,7 +158,12 @@ private:
         response_.keep_alive(false);
         response_.set(http::field::server, "vexa-sensor-demo");
         response_.set(http::field::cache_control, "no-store");
-        if (asset == nullptr) {
+        if (!refusal.empty()) {
+            hub_.Note("a browser's request refused: " + std::string(refusal));
+            response_.result(http::status::forbidden);
+            response_.set(http::field::content_type, "text/plain; charset=utf-8");
+            response_.body() = std::string(refusal) + "\n";
+        } else if (asset == nullptr) {
             response_.result(http::status::not_found);
             response_.set(http::field::content_type, "text/plain; charset=utf-8");
             response_.body() = "not found\n";
@@ -171,6 +177,27 @@ private:
             beast::error_code ignored;
             self->stream_.socket().shutdown(tcp::socket::shutdown_send, ignored);
         });
+    }
+
+    // Only the page this endpoint serves may reach the sensor: a request must name the host by
+    // its address or as localhost (a page of another site that a name was made to point here,
+    // DNS rebinding, names it otherwise), and a WebSocket must come from a page of this same
+    // origin (another site's page in the user's browser sends its own). Empty when it may.
+    std::string_view Refusal(const http::request<http::empty_body>& request) const {
+        const std::string_view host = request[http::field::host];
+        const auto colon = host.rfind(':');
+        const std::string_view name = host.substr(0, colon);
+        boost::system::error_code numeric;
+        if (name != "localhost") {
+            const bool v6 = name.size() > 1 && name.front() == '[' && name.back() == ']';
+            net::ip::make_address(v6 ? name.substr(1, name.size() - 2) : name, numeric);
+        }
+        if (host.empty() || colon == std::string_view::npos || numeric) return "the Host is not this host's address";
+        const std::string_view origin = request[http::field::origin];
+        if (websocket::is_upgrade(request) && origin != std::string("http://").append(host)) {
+            return "the WebSocket does not come from this host's page";
+        }
+        return {};
     }
 
     beast::tcp_stream stream_;
