@@ -1,6 +1,5 @@
 // Trace files and what a stream replays from them: the rows read, and the row each report
 // takes, with and without a time column, looping or not.
-#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -157,7 +156,7 @@ TEST(TraceFile, ReadsOnlyARegularFile) {
         Trace trace;
         std::string problem;
         EXPECT_FALSE(ReadTrace(path.c_str(), trace, problem));
-        EXPECT_THAT(problem, ::testing::StartsWith(path + ":1: cannot "));
+        EXPECT_EQ(problem.rfind(path + ":1: cannot ", 0), 0u) << problem;
 #ifndef _WIN32
         EXPECT_EQ(problem, path + ":1: cannot read the file: not a regular file");
 #endif

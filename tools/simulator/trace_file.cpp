@@ -50,6 +50,18 @@ File OpenRegularFile(const char* path, std::uint64_t& size, std::string& why) {
     }
     std::wstring wide(static_cast<std::size_t>(length), L'\0');
     MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, path, -1, wide.data(), length);
+    // First a look with no access asked, which opens nothing that could block (a FIFO under
+    // Wine would, opened for reading).
+    const HANDLE look = CreateFileW(wide.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                    OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (look != INVALID_HANDLE_VALUE) {
+        const DWORD type = GetFileType(look);
+        CloseHandle(look);
+        if (type != FILE_TYPE_DISK) {
+            why = kNotRegular;
+            return nullptr;
+        }
+    }
     errno = 0;
     File file(_wfopen(wide.c_str(), L"rb"));
     if (!file) {
