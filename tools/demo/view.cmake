@@ -9,6 +9,7 @@ add_library(vsn_demo_view STATIC
   demo/sample_log.cpp
   demo/summary_text.cpp
   demo/svg_plot.cpp
+  demo/write_failure.cpp
 )
 target_include_directories(vsn_demo_view PUBLIC ${CMAKE_CURRENT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/include
                                                 ${PROJECT_BINARY_DIR}/include)
