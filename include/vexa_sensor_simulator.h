@@ -118,12 +118,20 @@ VSN_SIM_API int32_t VSN_CALL VsnSimStreamGravity(int32_t id) VSN_NOEXCEPT;
  * (0, one line on stderr naming the file, the line and the problem) before the stream starts:
  *   Vexa-Sensor-Simulator: PATH:LINE: PROBLEM
  * Spaces around fields, blank lines and CRLF are allowed; every row has the same number of
- * fields, each a finite number, and times never go back. A stream replaces the sensor's stream
- * running, if any. */
+ * fields, each a finite number, and times never go back. Only a regular file is read (not a
+ * device, a pipe or a folder), of at most 1 GiB, 10 million rows and 4096 characters a line;
+ * running out of memory while reading it is its line too. Control characters of the file that
+ * the line quotes are escaped (\0, \x1B). A stream replaces the sensor's stream running, if
+ * any. */
 VSN_SIM_API int32_t VSN_CALL VsnSimStreamTrace(int32_t id, const char* csvPath, int32_t loop) VSN_NOEXCEPT;
 /* Stops the sensor's stream, if any; returns after its last report has returned (called from
  * inside one of the stream's reports: at once, the stream ending when the report returns). */
 VSN_SIM_API void VSN_CALL VsnSimStopStream(int32_t id) VSN_NOEXCEPT;
+/* 1 while the sensor has a stream that has not ended (waiting for a sink, or reporting); 0 once
+ * it has ended (a trace without loop, one interval after its last report has returned), has
+ * been stopped or replaced by none, or the sensor has left; 0 for a sensor without a stream.
+ * A host that waits for samples asks it to know when none can come. */
+VSN_SIM_API int32_t VSN_CALL VsnSimIsStreaming(int32_t id) VSN_NOEXCEPT;
 
 /* The state later reads answer; OnStateChanged to an attached sink. This and VsnSimLeave notify
  * as VsnSimDeliver reports: from a thread of the service, returning after the sink returned. */

@@ -94,6 +94,8 @@ TEST_F(SimulatorApi, BadArgumentsAnswer0AndChangeNothing) {
         {"FailCall times 0", VsnSimFailCall("ISensor::GetState", kInjected, 0)},
         {"FailCall times -1", VsnSimFailCall("ISensor::GetState", kInjected, -1)},
         {"IsAttached(2)", VsnSimIsAttached(2)},
+        {"IsStreaming(2)", VsnSimIsStreaming(2)},
+        {"IsStreaming(1) without a stream", VsnSimIsStreaming(id)},
         {"RequestedInterval(2)", static_cast<std::int32_t>(VsnSimRequestedInterval(2))},
         {"ReportsDelivered(2)", static_cast<std::int32_t>(VsnSimReportsDelivered(2))},
         {"PermissionRequests(2)", VsnSimPermissionRequests(2)},
@@ -213,11 +215,14 @@ TEST_F(SimulatorApi, ATraceIsReplayedRowByRowOnceOrInALoop) {
     const TraceFile trace("x,y,z\n0.5,0,-1\n0,0.25,-1\n-0.125,0,-1\n");
     const std::int32_t id = Add(Accelerometer());
     ASSERT_EQ(SetUpTheLibrary(), 1);
-    library_->HostEnableSensor(1, 1);
 
     ASSERT_EQ(VsnSimStreamTrace(id, trace.path().c_str(), 0), 1);
+    EXPECT_EQ(VsnSimIsStreaming(id), 1);  // waiting for the sink
+    library_->HostEnableSensor(1, 1);
     ASSERT_TRUE(WaitForSamples(3, 10s));
-    std::this_thread::sleep_for(150ms);  // the stream has ended: no fourth
+    // The stream ends after its last row: it says so, and no fourth report comes.
+    while (VsnSimIsStreaming(id) == 1) std::this_thread::sleep_for(10ms);
+    std::this_thread::sleep_for(150ms);
     std::vector<float> xs;
     for (const Sample& sample : Samples()) xs.push_back(sample.x + sample.y);
     EXPECT_THAT(xs, ElementsAre(0.5f, 0.25f, -0.125f));
@@ -226,7 +231,9 @@ TEST_F(SimulatorApi, ATraceIsReplayedRowByRowOnceOrInALoop) {
     ClearSamples();
     ASSERT_EQ(VsnSimStreamTrace(id, trace.path().c_str(), 1), 1);
     ASSERT_TRUE(WaitForSamples(7, 10s));
+    EXPECT_EQ(VsnSimIsStreaming(id), 1);  // a loop goes on until it is stopped
     VsnSimStopStream(id);
+    EXPECT_EQ(VsnSimIsStreaming(id), 0);
     xs.clear();
     for (const Sample& sample : Samples()) xs.push_back(sample.x + sample.y);
     xs.resize(7);
@@ -246,9 +253,13 @@ TEST_F(SimulatorApi, CallsFromInsideTheSinkRunOnItsThreadWithoutWaitingForIt) {
          [](const Exports&) { EXPECT_THAT(Samples().size(), ::testing::Ge(2u)); }},
         {"SetState", [](const Exports&) { EXPECT_EQ(VsnSimSetState(1, VSN_SIM_NO_DATA), 1); },
          [](const Exports&) { EXPECT_THAT(LogLines(), Contains("SensorEventHandler::OnStateChanged(<p>, 2)")); }},
-        {"StopStream", [](const Exports&) { VsnSimStopStream(1); }, [](const Exports&) {}},
+        {"StopStream", [](const Exports&) { VsnSimStopStream(1); },
+         [](const Exports&) { EXPECT_EQ(VsnSimIsStreaming(1), 0); }},
         {"Leave", [](const Exports&) { EXPECT_EQ(VsnSimLeave(1), 1); },
-         [](const Exports&) { EXPECT_THAT(LogLines(), Contains("Sensor 1 has disappeared")); }},
+         [](const Exports&) {
+             EXPECT_THAT(LogLines(), Contains("Sensor 1 has disappeared"));
+             EXPECT_EQ(VsnSimIsStreaming(1), 0);
+         }},
         {"HostEnableSensor(1, 0)", [](const Exports& library) { library.HostEnableSensor(1, 0); },
          [](const Exports&) { EXPECT_EQ(VsnSimIsAttached(1), 0); }},
         {"Uninstall", [](const Exports&) { VsnSimUninstall(); },

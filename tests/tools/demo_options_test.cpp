@@ -125,6 +125,12 @@ TEST(DemoOptions, TakesTheWidestPeriodTheRecordCarries) {
     EXPECT_EQ(ParseOptions({"--period", "4294967295"}).options.periodMs, 4294967295u);
 }
 
+TEST(DemoOptions, TakesTimeLimitsUpToAYearAndCountsUpToTheWidestNumber) {
+    EXPECT_EQ(ParseOptions({"--seconds", "31536000"}).options.seconds, kMaxSeconds);
+    EXPECT_EQ(ParseOptions({"--seconds", "1e-3"}).options.seconds, 1e-3);
+    EXPECT_EQ(ParseOptions({"--samples", "18446744073709551615"}).options.samples, 18446744073709551615u);
+}
+
 TEST(DemoOptions, HelpIsAskedForWithItsTwoNames) {
     EXPECT_EQ(ParseOptions({"--help"}).outcome, Outcome::Help);
     EXPECT_EQ(ParseOptions({"--period", "5", "-h"}).outcome, Outcome::Help);
@@ -147,9 +153,19 @@ TEST(DemoOptions, RefusesWhatItCannotUseWithOneLineSayingWhy) {
         {{"--period=12x"}, "--period takes a number of milliseconds from 0 to 4294967295, not '12x'"},
         {{"--orientation", "4"}, "--orientation takes 0, 1, 2 or 3, not '4'"},
         {{"--samples", "0"}, "--samples takes a whole number above 0, not '0'"},
-        {{"--seconds", "0"}, "--seconds takes a number of seconds above 0, not '0'"},
-        {{"--seconds", "inf"}, "--seconds takes a number of seconds above 0, not 'inf'"},
-        {{"--seconds", "nan"}, "--seconds takes a number of seconds above 0, not 'nan'"},
+        {{"--seconds", "0"}, "--seconds takes a number of seconds above 0, up to 31536000 (a year), not '0'"},
+        {{"--seconds", "inf"}, "--seconds takes a number of seconds above 0, up to 31536000 (a year), not 'inf'"},
+        {{"--seconds", "nan"}, "--seconds takes a number of seconds above 0, up to 31536000 (a year), not 'nan'"},
+        // Past a year, or past what a double holds: the clock's nanoseconds would overflow.
+        {{"--seconds", "1e10"}, "--seconds takes a number of seconds above 0, up to 31536000 (a year), not '1e10'"},
+        {{"--seconds=31536000.5"},
+         "--seconds takes a number of seconds above 0, up to 31536000 (a year), not '31536000.5'"},
+        {{"--seconds", "1e400"}, "--seconds takes a number of seconds above 0, up to 31536000 (a year), not '1e400'"},
+        {{"--samples", "18446744073709551616"}, "--samples takes a whole number above 0, not '18446744073709551616'"},
+        // A control character in what is quoted is an escape: the line stays whole.
+        {{"--bo\x1B[2Jgus"}, "unknown option '--bo\\x1B[2Jgus'"},
+        {{"ex\ttra"}, "unexpected argument 'ex\\x09tra'"},
+        {{"--period", "1\n2"}, "--period takes a number of milliseconds from 0 to 4294967295, not '1\\x0A2'"},
         {{"--raw="}, "--raw takes a file name"},
         {{"--simulate=yes"}, "--simulate takes no value"},
         {{"--help=1"}, "--help takes no value"},

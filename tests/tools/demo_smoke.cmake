@@ -128,6 +128,21 @@ function(split_row row before after)
   set(${after} "${tail}" PARENT_SCOPE)
 endfunction()
 
+# Each argument a row of a bad command line: the demo's arguments ("," between them), "|", then
+# its one line without the program's name. Each is refused with that line alone on standard
+# error, exit 2. The rows are read one by one (ARGV<n>): a ";" in a line is not a separator.
+function(expect_refused)
+  math(EXPR last "${ARGC} - 1")
+  foreach(index RANGE ${last})
+    split_row("${ARGV${index}}" arguments line)
+    run_demo(ARGS ${arguments})
+    expect_exit(2)
+    if(NOT err STREQUAL "vexa-sensor-demo: ${line}\n" OR NOT out STREQUAL "")
+      message(FATAL_ERROR "${arguments}: expected the one line 'vexa-sensor-demo: ${line}'")
+    endif()
+  endforeach()
+endfunction()
+
 # The AccelerometerEvent lines of `text`, as a list.
 function(sample_lines text result)
   string(REGEX MATCHALL "receiver <- AccelerometerEvent[^\n]*" found "${text}")
@@ -243,7 +258,9 @@ elseif(CASE STREQUAL "seconds")
   expect_match("${err}" "simulator: [0-9]+ reports delivered at 50 ms," "standard error")
 
 elseif(CASE STREQUAL "interactive")
-  file(WRITE "${WORK}/requests" "period 40\norientation 1\njump\nperiod x\n\ndisable\nenable\nquit\n")
+  # With a NUL and an escape typed, which the lines quote as escapes.
+  execute_process(COMMAND printf "period 40\\norientation 1\\njump\\nperiod x\\n\\nx\\0y\\n\\033[2J\\ndisable\\nenable\\nquit\\n"
+                  OUTPUT_FILE "${WORK}/requests")
   run_demo(ARGS --simulate --interactive --verbose INPUT "${WORK}/requests")
   if(NOT exit EQUAL 0)
     message(FATAL_ERROR "exit ${exit}, expected 0")
@@ -253,14 +270,15 @@ elseif(CASE STREQUAL "interactive")
   expect_match("${err}" "host: display orientation 1\n" "standard error")
   # One line for a command it does not know, with the hint.
   expect_match("${err}" "\n> jump\nvexa-sensor-demo: unknown command 'jump'; try help\n> period x\n" "standard error")
+  expect_match("${err}" "\n> x\\\\0y\nvexa-sensor-demo: unknown command 'x\\\\0y'; try help\n> \\\\x1B\\[2J\nvexa-sensor-demo: unknown command '\\\\x1B\\[2J'; try help\n" "standard error")
   expect_match("${err}" "vexa-sensor-demo: 'period' takes a number" "standard error")
   expect_match("${err}" "log: HostSetSensorPeriod\\(1, 40\\)" "standard error")
   expect_match("${err}" "${balanced}" "standard error")
 
 elseif(CASE STREQUAL "bad_option")
   # Each refusal is one line on standard error with where to look further, nothing else, and
-  # exit 2; nothing runs. Rows: the arguments ("," between them), then the line.
-  foreach(row
+  # exit 2; nothing runs.
+  expect_refused(
       "--simulate,--bogus|unknown option '--bogus'; try --help"
       "--orientation,9|--orientation takes 0, 1, 2 or 3, not '9'; try --help"
       "--scenario,bogus|unknown scenario 'bogus'; try --scenario help"
@@ -271,14 +289,11 @@ elseif(CASE STREQUAL "bad_option")
       "--csv,-,--raw,-|--csv - does not go with --raw -: both would write to standard output; try --help"
       "--list,--samples,3|--samples does not go with --list, which sets no accelerometer up; try --help"
       "--plot,-|--plot takes a file name; try --help"
-      "--csv=|--csv takes a file name, or - for standard output; try --help")
-    split_row("${row}" arguments line)
-    run_demo(ARGS ${arguments})
-    expect_exit(2)
-    if(NOT err STREQUAL "vexa-sensor-demo: ${line}\n" OR NOT out STREQUAL "")
-      message(FATAL_ERROR "${arguments}: expected the one line 'vexa-sensor-demo: ${line}'")
-    endif()
-  endforeach()
+      "--csv=|--csv takes a file name, or - for standard output; try --help"
+      # Past a year the clock's nanoseconds would overflow and the run end at once.
+      "--seconds,1e10|--seconds takes a number of seconds above 0, up to 31536000 (a year), not '1e10'; try --help"
+      "--seconds=1e400|--seconds takes a number of seconds above 0, up to 31536000 (a year), not '1e400'; try --help"
+      "--samples,99999999999999999999|--samples takes a whole number above 0, not '99999999999999999999'; try --help")
 
 elseif(CASE STREQUAL "help")
   run_demo(ARGS --help)
@@ -352,10 +367,23 @@ elseif(CASE STREQUAL "replay_timed")
   expect_match("${err}" "${balanced}" "standard error")
 
 elseif(CASE STREQUAL "bad_trace")
-  # Refused before the library is set up: the simulator's one line naming the file and the line.
+  # Refused before the library is set up: the simulator's one line naming the file and the line,
+  # whole and ending with its line break. Only a regular file is read: a device never ends, a
+  # FIFO without a writer would block its open. A NUL or an escape in a field is quoted as an
+  # escape. Rows: the trace, then its line and problem (a pattern).
   file(WRITE "${WORK}/bad.csv" "x,y,z\n0.1,0.2,0.3\n0.1,0.2\n")
-  foreach(trace_line "bad.csv:3" "missing.csv:1")
-    string(REGEX REPLACE ":.*" "" trace "${trace_line}")
+  execute_process(COMMAND printf "1,2,3\\n1,2,3\\0\\n1,2,3\\n" OUTPUT_FILE "${WORK}/zero-byte.csv")
+  execute_process(COMMAND printf "1,2,\\033[2J\\n" OUTPUT_FILE "${WORK}/escape.csv")
+  execute_process(COMMAND python3 -c "open('large.csv', 'wb').truncate(2 << 30)" WORKING_DIRECTORY "${WORK}")
+  set(rows "bad.csv|3: 2 fields" "missing.csv|1: cannot open the file: " "zero-byte.csv|2: field 3, '3\\\\0', is not a number"
+           "escape.csv|1: field 3, '\\\\x1B.2J', is not a number"
+           "large.csv|1: larger than a trace may be \\(1073741824 bytes\\)"
+           "/dev/zero|1: cannot read the file: not a regular file" "fifo.csv|1: cannot read the file: not a regular file")
+  execute_process(COMMAND mkfifo "${WORK}/fifo.csv")
+  foreach(row IN LISTS rows)
+    string(REPLACE "|" ";" row "${row}")
+    list(GET row 0 trace)
+    list(GET row 1 problem)
     run_demo(ARGS --replay ${trace})
     expect_exit(1)
     string(REPLACE ";" "," lines "${err}")  # not a list separator here
@@ -365,7 +393,7 @@ elseif(CASE STREQUAL "bad_trace")
     if(NOT lines EQUAL 1)
       message(FATAL_ERROR "${lines} lines of the simulator name ${trace}, expected 1")
     endif()
-    expect_match("${naming}" "${trace_line}: " "the simulator's line")
+    expect_match("${err}" "\nVexa-Sensor-Simulator: ${trace}:${problem}[^\n]*\n" "the simulator's line")
     if(NOT out STREQUAL "" OR err MATCHES "log: HostInit")
       message(FATAL_ERROR "the library was set up for a trace the simulator refused")
     endif()
@@ -683,6 +711,176 @@ elseif(CASE STREQUAL "piped_input")
   stamp_tenths("${ended}" ended)
   if(ended GREATER 600000)
     message(FATAL_ERROR "the run ended ${ended} tenths of a ms after the end of its input")
+  endif()
+
+elseif(CASE STREQUAL "source_ends")
+  # A run that waits for --samples ends when no more can come, with a line saying why and the
+  # summary, exit 1 when fewer came: a trace's end (with or without a time column), the sensor
+  # leaving, an enable that failed. Rows: the arguments, then the line (a pattern).
+  file(WRITE "${WORK}/one.csv" "0.25,0,1\n")
+  file(WRITE "${WORK}/timed.csv" "time_ms,x,y,z\n0,0.25,0,1\n100,0.5,0,1\n")
+  foreach(row
+      "--replay,one.csv,--samples,3|the trace has ended: 1 of 3 samples received"
+      "--replay,timed.csv,--samples,1000|the trace has ended: [0-9]+ of 1000 samples received"
+      "--replay,one.csv,--samples,3,--seconds,60|the trace has ended: 1 of 3 samples received"
+      "--replay,one.csv,--samples,3,--interactive|the trace has ended: 1 of 3 samples received"
+      "--scenario,leaves,--samples,10|the sensor has left: 3 of 10 samples received"
+      "--scenario,platform-fails,--samples,3|the sensor could not be enabled: 0 of 3 samples received")
+    split_row("${row}" arguments line)
+    file(WRITE "${WORK}/requests" "period 20\n")
+    run_demo(ARGS ${arguments} --period 20 INPUT "${WORK}/requests")
+    expect_exit(1)
+    expect_match("${err}" "\ndemo: ${line}\n" "standard error")
+    expect_match("${err}" "\ndemo: [0-9]+ samples received in " "the summary")
+    strip_stamps("${out}" records)
+    expect_match("${records}" "receiver -> DisableSensor       handle 1\nreceiver <- Reattach            handle 1\nreceiver <- StopReceiver        handle 0\n$" "the closing records")
+  endforeach()
+  # Without --samples the sensor's leave ends the run all the same, and it completed.
+  run_demo(ARGS --scenario leaves --period 20)
+  expect_exit(0)
+  expect_match("${err}" "\ndemo: the sensor has left: [0-9]+ samples received\n" "standard error")
+
+elseif(CASE STREQUAL "file_collisions")
+  # An output that is the trace or another output, after links, is a bad command line: one
+  # line naming both, exit 2, and nothing opened for writing.
+  file(WRITE "${WORK}/t.csv" "0.25,0,1\n")
+  file(CREATE_LINK "${WORK}/t.csv" "${WORK}/hard.csv")
+  file(WRITE "${WORK}/run.csv" "earlier\n")
+  set(same "are the same file: one would overwrite the other")
+  set(trace "are the same file: the trace would be overwritten")
+  expect_refused(
+      "--replay,t.csv,--csv,t.csv|--csv t.csv and --replay t.csv ${trace}; try --help"
+      "--replay,t.csv,--plot,./t.csv|--plot ./t.csv and --replay t.csv ${trace}; try --help"
+      "--replay,t.csv,--raw,hard.csv|--raw hard.csv and --replay t.csv ${trace}; try --help"
+      "--replay,./t.csv,--csv,-,--raw,t.csv|--raw t.csv and --replay ./t.csv ${trace}; try --help"
+      "--csv,run.csv,--plot,run.csv|--csv run.csv and --plot run.csv ${same}; try --help"
+      "--csv,new.csv,--raw,./new.csv|--csv new.csv and --raw ./new.csv ${same}; try --help"
+      "--plot,new.svg,--raw,../demo-file_collisions/new.svg|--plot new.svg and --raw ../demo-file_collisions/new.svg ${same}; try --help")
+  if(EMULATOR)
+    # Windows names files without regard to case.
+    expect_refused("--replay,t.csv,--csv,T.CSV|--csv T.CSV and --replay t.csv ${trace}; try --help"
+                   "--csv,New.csv,--plot,new.CSV|--csv New.csv and --plot new.CSV ${same}; try --help")
+  else()
+    file(CREATE_LINK t.csv "${WORK}/link.csv" SYMBOLIC)
+    expect_refused("--replay,link.csv,--plot,t.csv|--plot t.csv and --replay link.csv ${trace}; try --help")
+  endif()
+  # Where standard output already goes is an output too (where the system tells: under Wine a
+  # handle inherited from a Unix file does not).
+  if(NOT EMULATOR)
+    run_demo(ARGS --simulate --csv records.txt OUTPUT_FILE "${WORK}/records.txt")
+    expect_exit(2)
+    expect_match("${err}" "^vexa-sensor-demo: --csv records.txt is the file standard output goes to: one would overwrite the other; try --help\n$" "standard error")
+  endif()
+  file(READ "${WORK}/t.csv" kept)
+  file(READ "${WORK}/run.csv" earlier)
+  file(GLOB made "${WORK}/new.*" "${WORK}/*.partial-*")
+  if(NOT kept STREQUAL "0.25,0,1\n" OR NOT earlier STREQUAL "earlier\n" OR made)
+    message(FATAL_ERROR "a refused command line wrote files: t.csv '${kept}', run.csv '${earlier}', made ${made}")
+  endif()
+
+elseif(CASE STREQUAL "output_replace")
+  # An output is put in place only once the run is complete: a run that fails leaves an earlier
+  # file as it was and no half-written one, and no temporary file either.
+  file(WRITE "${WORK}/one.csv" "0.25,0,1\n")
+  foreach(name run.csv run.svg run.bin)
+    file(WRITE "${WORK}/${name}" "earlier\n")
+  endforeach()
+  set(outputs --csv run.csv --plot run.svg --raw run.bin)
+  foreach(failing "--replay;one.csv;--samples;3" "--simulate;--samples;200;--lines")
+    if(failing MATCHES "lines")
+      run_demo(ARGS ${failing} --period 20 ${outputs} OUTPUT_FILE /dev/full)  # standard output fails
+    else()
+      run_demo(ARGS ${failing} --period 20 ${outputs})  # the trace ends short
+    endif()
+    expect_exit(1)
+    foreach(name run.csv run.svg run.bin)
+      file(READ "${WORK}/${name}" text)
+      if(NOT text STREQUAL "earlier\n")
+        message(FATAL_ERROR "${failing}: ${name} was replaced by a run that failed")
+      endif()
+      expect_match("${err}" "\ndemo: ${name} not written: the run did not complete\n" "standard error")
+    endforeach()
+    file(GLOB left "${WORK}/*.partial-*")
+    if(left)
+      message(FATAL_ERROR "temporary files left: ${left}")
+    endif()
+  endforeach()
+  # A run that completes replaces them, and the permissions of one it replaces stay.
+  if(NOT EMULATOR)
+    file(CHMOD "${WORK}/run.csv" PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ)
+    file(WRITE "${WORK}/real.svg" "earlier\n")
+    file(CREATE_LINK real.svg "${WORK}/link.svg" SYMBOLIC)
+    set(outputs --csv run.csv --plot link.svg --raw run.bin)
+  endif()
+  run_demo(ARGS --simulate --samples 3 --period 20 ${outputs})
+  expect_exit(0)
+  expect_lines("${err}" "standard error" "\ndemo: 3 rows of samples written to run.csv\n" ", 8 records written to run.bin\n"
+               "\ndemo: the plot written to ")
+  file(READ "${WORK}/run.csv" csv)
+  expect_match("${csv}" "^time_ms,x_g,y_g,z_g\n" "run.csv")
+  file(SIZE "${WORK}/run.bin" size)
+  if(NOT size EQUAL 288)
+    message(FATAL_ERROR "run.bin has ${size} bytes, expected 8 records of 36")
+  endif()
+  if(NOT EMULATOR)
+    # Through the link the file it leads to is replaced; the link stays.
+    file(READ "${WORK}/real.svg" svg)
+    expect_match("${svg}" "^<\\?xml" "real.svg, through link.svg")
+    if(NOT IS_SYMLINK "${WORK}/link.svg")
+      message(FATAL_ERROR "link.svg is no longer a link")
+    endif()
+    execute_process(COMMAND stat -c %a "${WORK}/run.csv" OUTPUT_VARIABLE mode OUTPUT_STRIP_TRAILING_WHITESPACE)
+    if(NOT mode STREQUAL "640")
+      message(FATAL_ERROR "run.csv has mode ${mode} after the run, expected the 640 it had")
+    endif()
+  endif()
+  file(GLOB left "${WORK}/*.partial-*")
+  if(left)
+    message(FATAL_ERROR "temporary files left: ${left}")
+  endif()
+
+elseif(CASE STREQUAL "output_failures")
+  # A write that fails, the last flush's included, ends the run with one line naming the output
+  # and the system's reason, exit 1; records are never reported written when they were lost.
+  # Rows: the arguments, then the output the line names.
+  foreach(row "--lines|standard output" "--raw,/dev/full|/dev/full" "--csv,/dev/full|/dev/full"
+              "--plot,/dev/full|/dev/full" "--csv,-|standard output" "--raw,-|standard output")
+    split_row("${row}" arguments name)
+    set(samples 200)
+    if(arguments MATCHES "plot")
+      set(samples 5)  # the plot is written at the end
+    endif()
+    if(name STREQUAL "standard output")
+      run_demo(ARGS --simulate --samples ${samples} --period 20 ${arguments} OUTPUT_FILE /dev/full)
+    else()
+      run_demo(ARGS --simulate --samples ${samples} --period 20 ${arguments})
+    endif()
+    expect_exit(1)
+    count_lines("${err}" "vexa-sensor-demo: [^\n]*\n" lines)
+    if(NOT lines EQUAL 1 OR NOT err MATCHES "\nvexa-sensor-demo: cannot write ${name}: No space left on device\n")
+      message(FATAL_ERROR "${arguments}: expected the one line 'vexa-sensor-demo: cannot write ${name}: No space left on device'")
+    endif()
+    if(err MATCHES "written to")
+      message(FATAL_ERROR "${arguments}: lost records reported written")
+    endif()
+    # The failure ended the run, long before the 200 samples of 4 s: at the first flush that
+    # failed (a line's; for a file, the one of its first 4 KiB).
+    if(err MATCHES "\ndemo: 200 samples received")
+      message(FATAL_ERROR "${arguments}: the run went on after its output failed")
+    endif()
+  endforeach()
+  # A pipe whose reader has gone ends the run quietly, exit 1.
+  file(TOUCH "${WORK}/no-input")
+  execute_process(COMMAND ${EMULATOR} "${DEMO}" --simulate --lines --samples 200 --period 20
+                  COMMAND head -1
+                  WORKING_DIRECTORY "${WORK}" INPUT_FILE "${WORK}/no-input" RESULTS_VARIABLE statuses
+                  OUTPUT_VARIABLE first ERROR_VARIABLE err TIMEOUT 120)
+  message(STATUS "vexa-sensor-demo | head -1: ${statuses}\n--- stdout\n${first}--- stderr\n${err}---")
+  list(GET statuses 0 exit)
+  expect_exit(1)
+  expect_match("${first}" "^${stamp}receiver -> EnableSensor        handle 1\r?\n$" "the line head took")
+  if(err MATCHES "vexa-sensor-demo: " OR err MATCHES "\ndemo: 200 samples received")
+    message(FATAL_ERROR "a closed pipe was not a quiet end of the run")
   endif()
 
 elseif(CASE STREQUAL "no_library")

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <string_view>
 
 #include "demo/receiver_commands.h"
 #include "demo/record_text.h"
@@ -94,7 +95,7 @@ TEST(WireFormat, LaysOutTheThirtySixBytesLittleEndian) {
 TEST(ReceiverCommands, ParsesEachRequestAndRefusesTheRestWithOneLine) {
     using Kind = Command::Kind;
     const struct {
-        const char* line;
+        std::string_view line;
         Kind kind;
         std::uint32_t value;
         const char* error;
@@ -125,6 +126,10 @@ TEST(ReceiverCommands, ParsesEachRequestAndRefusesTheRestWithOneLine) {
         {"wait 4294967296", Kind::Invalid, 0, "'wait' takes a number of milliseconds, from 0 to 4294967295"},
         {"Enable", Kind::Invalid, 0, "unknown command 'Enable'"},
         {"jump 3", Kind::Invalid, 0, "unknown command 'jump'"},
+        // What is quoted has its control characters escaped: the line stays whole.
+        {std::string_view("x\0y", 3), Kind::Invalid, 0, "unknown command 'x\\0y'"},
+        {"\x1B[2Jquit", Kind::Invalid, 0, "unknown command '\\x1B[2Jquit'"},
+        {std::string_view("status \0", 8), Kind::Invalid, 0, "'status' takes nothing after it"},
     };
     for (const auto& row : rows) {
         const Command command = ParseCommand(row.line);

@@ -7,6 +7,12 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <string_view>
+#include <vector>
+
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
 
 #include "simulator/report_source.h"
 #include "simulator/trace_file.h"
@@ -17,6 +23,7 @@ namespace vsn::sim {
 namespace {
 
 using Ms = std::chrono::milliseconds;
+using namespace std::string_view_literals;
 
 using TraceFile = vsn::testing::TemporaryFile;
 
@@ -52,7 +59,7 @@ TEST(TraceFile, ReadsRowsWithOrWithoutAHeaderATimeColumnAndSpaces) {
 
 TEST(TraceFile, RefusesWhatIsNotATraceNamingTheLine) {
     const struct {
-        const char* text;
+        std::string_view text;
         const char* problem;  // after "PATH:"
     } cases[] = {
         {"", "1: no rows"},
@@ -66,15 +73,95 @@ TEST(TraceFile, RefusesWhatIsNotATraceNamingTheLine) {
         {"1,2,3\n1,2,1e999\n", "2: field 3, '1e999', is not a number"},
         {"-5,1,2,3\n", "1: the time is below 0"},
         {"10,1,2,3\n5,1,2,3\n", "2: the time goes back from the row before"},
+        // Control characters are quoted as escapes: the line is whole, and moves no terminal.
+        {"1,2,3\n1,2,3\0"sv, "2: field 3, '3\\0', is not a number"},
+        {"1,2,\x1B[31m\n", "1: field 3, '\\x1B[31m', is not a number"},
+        {"1\0,2,3\n"sv, "1: field 1, '1\\0', is not a number"},
     };
     for (const auto& row : cases) {
         SCOPED_TRACE(row.text);
-        const TraceFile file(row.text);
+        const TraceFile file(std::string(row.text));
         Trace trace;
         std::string problem;
         EXPECT_FALSE(ReadTrace(file.path().c_str(), trace, problem));
         EXPECT_EQ(problem, file.path() + ":" + row.problem);
     }
+}
+
+TEST(TraceFile, ReadsPieceByPieceWithLinesAcrossThePieces) {
+    // Far more than one piece of the reader: rows, and a line of blanks, across their bounds.
+    std::string text = "x,y,z\n";
+    for (int row = 0; row < 5000; ++row) {
+        text += std::to_string(row) + ",0.5,-1\r\n";
+        if (row == 2500) text += std::string(3000, ' ') + "\n";
+    }
+    const TraceFile file(text);
+    Trace trace;
+    std::string problem;
+    ASSERT_TRUE(ReadTrace(file.path().c_str(), trace, problem)) << problem;
+    ASSERT_EQ(trace.rows.size(), 5000u);
+    for (std::size_t row = 0; row < trace.rows.size(); ++row) {
+        ASSERT_EQ(trace.rows[row].g.x, static_cast<double>(row)) << row;
+        ASSERT_EQ(trace.rows[row].g.z, -1.0) << row;
+    }
+}
+
+TEST(TraceFile, RefusesAFileOrALinePastTheLimitsNamingTheLine) {
+    const TraceLimits small{64, 2, 16};
+    const struct {
+        std::string text;
+        TraceLimits limits;
+        const char* problem;  // after "PATH:"; null: read
+    } cases[] = {
+        {"1,2,3\n4,5,6\n", small, nullptr},
+        {"1,2,3\n4,5,6\n7,8,9\n", small, "3: more rows than a trace may have (2)"},
+        {"x,y,z\n1,2,           3\n", small, nullptr},  // 16 characters
+        {"x,y,z\n1,2,            3\n", small, "2: longer than a line may be (16 characters)"},
+        {"1,2,3\n4,5,6" + std::string(20, ' '), small, "2: longer than a line may be (16 characters)"},
+        {std::string(65, '\n'), small, "1: larger than a trace may be (64 bytes)"},
+        {std::string(64, '\n'), small, "65: no rows"},
+        {"1,2,3\n" + std::string(5000, ' ') + "4,5,6\n", TraceLimits{},
+         "2: longer than a line may be (4096 characters)"},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.text.substr(0, 40));
+        const TraceFile file(row.text);
+        Trace trace;
+        std::string problem;
+        EXPECT_EQ(ReadTrace(file.path().c_str(), trace, problem, row.limits), row.problem == nullptr);
+        if (row.problem != nullptr) {
+            EXPECT_EQ(problem, file.path() + ":" + row.problem);
+            EXPECT_TRUE(trace.rows.empty());
+        }
+    }
+}
+
+// What has no end to read to, or blocks: refused at once, before a byte of it is read.
+TEST(TraceFile, ReadsOnlyARegularFile) {
+    std::vector<std::string> paths;
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("vsn-trace-folder-" + std::to_string(vsn::testing::ProcessNumber()));
+    std::filesystem::create_directories(folder);
+    paths.push_back(folder.string());
+#ifdef _WIN32
+    paths.push_back("NUL");
+#else
+    paths.push_back("/dev/zero");
+    const std::string fifo = folder.string() + "/fifo.csv";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);  // no writer: an open that waited would hang here
+    paths.push_back(fifo);
+#endif
+    for (const std::string& path : paths) {
+        SCOPED_TRACE(path);
+        Trace trace;
+        std::string problem;
+        EXPECT_FALSE(ReadTrace(path.c_str(), trace, problem));
+        EXPECT_EQ(problem.rfind(path + ":1: cannot ", 0), 0u) << problem;
+#ifndef _WIN32
+        EXPECT_EQ(problem, path + ":1: cannot read the file: not a regular file");
+#endif
+    }
+    std::filesystem::remove_all(folder);
 }
 
 TEST(TraceSource, WithoutATimeColumnEachReportTakesTheNextRow) {

@@ -13,12 +13,21 @@ constexpr char kShowCursor[] = "\x1b[?25h";
 // The longest line the prompt takes.
 constexpr std::size_t kMaxTyped = 200;
 
-void Put(std::FILE* stream, const std::string& text) {
-    std::fwrite(text.data(), 1, text.size(), stream);
-    std::fflush(stream);
+}  // namespace
+
+void Console::Put(std::FILE* stream, const std::string& text) {
+    const bool written = std::fwrite(text.data(), 1, text.size(), stream) == text.size();
+    Checked(stream, std::fflush(stream) == 0 && written);
 }
 
-}  // namespace
+void Console::Checked(std::FILE* stream, bool written) {
+    if (!written) KeepFirst(stream == stdout ? outFailure_ : errFailure_, LastWriteFailure());
+}
+
+WriteFailure Console::Failure(std::FILE* stream) {
+    std::lock_guard lock(mutex_);
+    return stream == stdout ? outFailure_ : stream == stderr ? errFailure_ : WriteFailure{};
+}
 
 void Console::Configure(const Layout& layout) {
     std::lock_guard lock(mutex_);
@@ -34,10 +43,9 @@ bool Console::BlockShown(std::FILE* stream) const {
 void Console::Above(std::FILE* stream, const char* prefix, const char* text) {
     const bool block = BlockShown(stream);
     if (block) Put(layout_.view, clearBlock_);
-    std::fputs(prefix, stream);
-    std::fputs(text, stream);
-    std::fputc('\n', stream);
-    std::fflush(stream);
+    const bool written =
+        std::fputs(prefix, stream) >= 0 && std::fputs(text, stream) >= 0 && std::fputc('\n', stream) != EOF;
+    Checked(stream, std::fflush(stream) == 0 && written);
     if (block) {
         Put(layout_.view, drawBlock_);
         if (layout_.prompt) Put(layout_.view, typed_);
@@ -94,8 +102,8 @@ void Console::TypeByte(char byte) {
     }
     typed_ += byte;
     if (layout_.prompt) {
-        std::fputc(byte, layout_.view);
-        std::fflush(layout_.view);
+        const bool written = std::fputc(byte, layout_.view) != EOF;
+        Checked(layout_.view, std::fflush(layout_.view) == 0 && written);
     }
 }
 

@@ -10,6 +10,9 @@
 // drawn again below it. The console edits the typed line itself, from keys read one by one
 // (terminal.h, KeyInput), so that it can draw the line again wherever it goes.
 //
+// Every write and its flush are checked: the first failure on each stream is kept, with its
+// reason, for the host to end the run on (Failure).
+//
 // Threads: Configure before the other members, which may then come from any thread. Log,
 // Record, Note and Error allocate nothing of their own, so the library's sample path can print.
 #pragma once
@@ -19,6 +22,8 @@
 #include <mutex>
 #include <string>
 #include <vector>
+
+#include "demo/write_failure.h"
 
 namespace vsn::demo {
 
@@ -62,10 +67,18 @@ public:
     // is written below it.
     void EndLive();
 
+    // The first write to `stream`, standard output or standard error, that failed; none while
+    // every write went.
+    WriteFailure Failure(std::FILE* stream);
+
 private:
     // One line above the block, on `stream`; with the lock held.
     void Above(std::FILE* stream, const char* prefix, const char* text);
     bool BlockShown(std::FILE* stream) const;
+    // `text` written and flushed; with the lock held.
+    void Put(std::FILE* stream, const std::string& text);
+    // Keeps the failure of the write just made to `stream` unless `written`.
+    void Checked(std::FILE* stream, bool written);
 
     std::mutex mutex_;
     Layout layout_;
@@ -73,6 +86,8 @@ private:
     std::string clearBlock_;      // erases the block, and the prompt, from the cursor's line
     std::string drawBlock_;       // the block, and the prompt, where the cursor is
     std::string typed_;           // the line typed at the prompt so far
+    WriteFailure outFailure_;     // of standard output
+    WriteFailure errFailure_;     // of standard error
 };
 
 }  // namespace vsn::demo

@@ -1,5 +1,6 @@
 #include "demo/csv_writer.h"
 
+#include <cerrno>
 #include <cmath>
 #include <cstring>
 
@@ -20,15 +21,17 @@ CsvWriter::CsvWriter(std::FILE* file) : file_(file) {}
 
 CsvWriter::CsvWriter(std::ostream& stream) : stream_(&stream) {}
 
+void CsvWriter::Failed() { KeepFirst(failure_, LastWriteFailure()); }
+
 bool CsvWriter::Put(const char* text, std::size_t length) {
     if (file_ != nullptr) {
-        if (std::fwrite(text, 1, length, file_) != length) failed_ = true;
+        if (std::fwrite(text, 1, length, file_) != length) Failed();
     } else if (stream_ != nullptr) {
-        if (!stream_->write(text, static_cast<std::streamsize>(length))) failed_ = true;
+        if (!stream_->write(text, static_cast<std::streamsize>(length))) Failed();
     } else {
-        failed_ = true;
+        KeepFirst(failure_, {EBADF, false});
     }
-    return !failed_;
+    return !failure_;
 }
 
 bool CsvWriter::PutHeader() {
@@ -62,11 +65,11 @@ bool CsvWriter::Write(const Sample& sample) {
 bool CsvWriter::Finish() {
     PutHeader();
     if (file_ != nullptr) {
-        if (std::fflush(file_) != 0 || std::ferror(file_) != 0) failed_ = true;
+        if (std::fflush(file_) != 0 || std::ferror(file_) != 0) Failed();
     } else if (stream_ != nullptr) {
-        if (!stream_->flush()) failed_ = true;
+        if (!stream_->flush()) Failed();
     }
-    return !failed_;
+    return !failure_;
 }
 
 }  // namespace vsn::demo

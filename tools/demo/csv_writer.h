@@ -12,6 +12,7 @@
 #include <ostream>
 
 #include "demo/sample_log.h"
+#include "demo/write_failure.h"
 
 namespace vsn::demo {
 
@@ -31,15 +32,18 @@ public:
 
     std::uint64_t rows() const { return rows_; }
     std::uint64_t skipped() const { return skipped_; }
+    // The first write or flush that failed, with its reason; none while all went.
+    const WriteFailure& failure() const { return failure_; }
 
 private:
     bool Put(const char* text, std::size_t length);
     bool PutHeader();
+    void Failed();
 
     std::FILE* file_ = nullptr;
     std::ostream* stream_ = nullptr;
     bool headerWritten_ = false;
-    bool failed_ = false;
+    WriteFailure failure_;
     double lastTimeMs_ = 0.0;
     std::uint64_t rows_ = 0;
     std::uint64_t skipped_ = 0;

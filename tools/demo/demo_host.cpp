@@ -1,8 +1,10 @@
 #include "demo/demo_host.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -14,6 +16,7 @@
 #include "demo/console.h"
 #include "demo/demo_events.h"
 #include "demo/library_exports.h"
+#include "demo/output_file.h"
 #include "demo/receiver.h"
 #include "demo/receiver_commands.h"
 #include "demo/record_link.h"
@@ -22,6 +25,7 @@
 #include "demo/summary_text.h"
 #include "demo/terminal.h"
 #include "demo/viewer.h"
+#include "text/escaped_text.h"
 
 namespace vsn::demo {
 
@@ -44,13 +48,20 @@ struct HostWiring {
     std::uint64_t leaveAfter = 0;   // 0: the sensor stays
     std::atomic<std::uint64_t> samplesSeen{0};
     std::atomic<std::uint64_t> samplesDropped{0};
-    Simulation* simulation = nullptr;  // with --simulate; used on the host thread only
-    bool remote = false;               // --connect: the host is another process
+    std::atomic<bool> sensorLeft{false};  // the library has logged the accelerometer's leave
+    Simulation* simulation = nullptr;     // with --simulate; used on the host thread only
+    bool remote = false;                  // --connect: the host is another process
 };
 HostWiring g_host;
 
+// The library's line of the accelerometer's leave: a host learns of it only through the log.
+constexpr char kLeaveLine[] = "Sensor 1 has disappeared";
+
 // LogCallback: on the calling thread, which is the sensor's for lines of the sample path.
-void OnLog(const char* line) { g_host.console->Log(line); }
+void OnLog(const char* line) {
+    if (line != nullptr && std::strcmp(line, kLeaveLine) == 0) g_host.sensorLeft.store(true);
+    g_host.console->Log(line);
+}
 
 // SensorMsgSendFn: the host's transport to the receiver.
 void ToReceiver(const SensorMsg* msg) {
@@ -135,12 +146,49 @@ struct RunView {
     bool echoCommands = false;  // write each command taken as "> <line>" (input is not a terminal)
 };
 
+// How the receiver's run ended.
+enum class RunEnd {
+    Done,           // a limit reached, or a request to stop (quit, Ctrl-C, the end of input)
+    NoMoreSamples,  // the source can give no more: the trace has ended, the sensor has left, ...
+    OutputFailed,   // a write of the run's output failed
+};
+
+// Why no more samples can come, for the run; null while they can. A sensor that leaves ends any
+// run; the rest end a run that waits for --samples, which would wait for ever.
+const char* WhyNoMoreSamples(const Options& options, const Receiver& receiver, bool inputOpen) {
+    if (g_host.sensorLeft.load()) return "the sensor has left";
+    if (!options.samples || g_host.simulation == nullptr) return nullptr;
+    if (g_host.simulation->StreamEnded()) {
+        return options.replayFile.empty() ? "the sensor's stream has stopped" : "the trace has ended";
+    }
+    // The enable failed, and no typed request can ask again.
+    if (!inputOpen && receiver.askedEnabled() && !g_host.simulation->SinkAttached()) {
+        return "the sensor could not be enabled";
+    }
+    return nullptr;
+}
+
+// "demo: the trace has ended: 1 of 3 samples received".
+RunEnd SamplesStopped(const Options& options, const Receiver& receiver, Console& console, const char* why) {
+    std::string line = std::string("demo: ") + why + ": " + std::to_string(receiver.samplesReceived());
+    if (options.samples) line += " of " + std::to_string(*options.samples);
+    console.Note(line + " samples received");
+    return RunEnd::NoMoreSamples;
+}
+
+bool OutputFailed(Console& console, const Viewer& viewer, const RawRecordFile* raw) {
+    return console.Failure(stdout) || console.Failure(stderr) || viewer.CsvFailure() ||
+           (raw != nullptr && raw->failure());
+}
+
 // Waits until a limit is reached or the input asks to stop, obeying typed requests meanwhile,
 // and redraws the live view's block as it goes. The end of input ends the run when neither
 // --samples nor --seconds is given; otherwise the run goes on until they are reached, unless
-// only --samples is given and the receiver has disabled the sensor: then no more can come.
-void PlayReceiver(const Options& options, const RunView& view, DemoEvents& events, Receiver& receiver, Viewer& viewer,
-                  Console& console) {
+// only --samples is given and the receiver has disabled the sensor: then no more can come. It
+// looks every kRedrawEvery at what nothing tells it of: no more samples can come
+// (WhyNoMoreSamples), or an output has failed; either ends the run.
+RunEnd PlayReceiver(const Options& options, const RunView& view, DemoEvents& events, Receiver& receiver, Viewer& viewer,
+                    Console& console, const RawRecordFile* raw) {
     using Clock = DemoEvents::Clock;
     const Clock::time_point start = Clock::now();
     std::optional<Clock::time_point> deadline;
@@ -155,36 +203,44 @@ void PlayReceiver(const Options& options, const RunView& view, DemoEvents& event
         const auto wakeBy = [&](Clock::time_point time) {
             if (!wake || time < *wake) wake = time;
         };
-        if (view.live) wakeBy(nextRedraw);
+        wakeBy(nextRedraw);
         const bool waiting = Clock::now() < waitUntil;
         if (waiting) wakeBy(waitUntil);
         const DemoEvents::Event event = events.Next(wake, inputOpen && !waiting);
         switch (event.kind) {
             // The scenario's sensor leaves, and with it the run ends.
-            case DemoEvents::Event::Kind::Leave: return g_host.simulation->Leave(console);
-            case DemoEvents::Event::Kind::SampleLimit: return;
-            case DemoEvents::Event::Kind::Interrupt: return console.Note("demo: interrupted");
-            case DemoEvents::Event::Kind::HostGone: return console.Note("demo: " + event.line);
+            case DemoEvents::Event::Kind::Leave:
+                g_host.simulation->Leave(console);
+                return SamplesStopped(options, receiver, console, "the sensor has left");
+            case DemoEvents::Event::Kind::SampleLimit: return RunEnd::Done;
+            case DemoEvents::Event::Kind::Interrupt: console.Note("demo: interrupted"); return RunEnd::Done;
+            case DemoEvents::Event::Kind::HostGone:
+                return SamplesStopped(options, receiver, console, event.line.c_str());
             case DemoEvents::Event::Kind::InputClosed:
                 inputOpen = false;
-                if (!options.samples && !options.seconds) return;
+                if (!options.samples && !options.seconds) return RunEnd::Done;
                 if (!options.seconds && !receiver.askedEnabled()) {
-                    return console.Note("demo: the input has ended with the sensor disabled: no more samples can come");
+                    console.Note("demo: the input has ended with the sensor disabled: no more samples can come");
+                    return RunEnd::Done;
                 }
                 break;
             case DemoEvents::Event::Kind::Line: {
-                if (view.echoCommands) console.Note(kPrompt + event.line);
+                if (view.echoCommands) console.Note(kPrompt + text::Escaped(event.line));
                 const Step step = Obey(event.line, receiver, viewer, console);
-                if (step.quit) return;
+                if (step.quit) return RunEnd::Done;
                 if (step.waitMs) waitUntil = Clock::now() + std::chrono::milliseconds(*step.waitMs);
                 break;
             }
             case DemoEvents::Event::Kind::TimeLimit: break;
         }
         const Clock::time_point now = Clock::now();
-        if (deadline && now >= *deadline) return;
-        if (view.live && now >= nextRedraw) {
-            console.ShowStatus(viewer.StatusLines());
+        if (deadline && now >= *deadline) return RunEnd::Done;
+        if (now >= nextRedraw) {
+            if (OutputFailed(console, viewer, raw)) return RunEnd::OutputFailed;
+            if (const char* why = WhyNoMoreSamples(options, receiver, inputOpen)) {
+                return SamplesStopped(options, receiver, console, why);
+            }
+            if (view.live) console.ShowStatus(viewer.StatusLines());
             nextRedraw = now + kRedrawEvery;
         }
     }
@@ -224,18 +280,15 @@ bool SetUpHost(const Options& options, Console& console) {
     return true;
 }
 
-// "demo: 42 samples received in 4.20 s, ..." and the rate and interval lines below it.
-std::string Summary(const Receiver& receiver, const RawRecordFile* raw, const Options& options, double elapsed,
-                    const RunSummary& summary) {
+// "demo: 42 samples received in 4.20 s, ..." and the rate and interval lines below it; `raw`
+// when its records were written.
+std::string Summary(const Receiver& receiver, const RawRecordFile* raw, double elapsed, const RunSummary& summary) {
     std::string text =
         "demo: " + std::to_string(receiver.samplesReceived()) + " samples received in " + Seconds(elapsed);
     if (const std::uint64_t dropped = g_host.samplesDropped.load()) {
         text += ", " + std::to_string(dropped) + " more not forwarded after the limit";
     }
-    if (raw != nullptr) {
-        text += ", " + std::to_string(raw->records()) + " records written to " +
-                (options.rawFile == kStandardOutput ? "standard output" : options.rawFile);
-    }
+    if (raw != nullptr) text += ", " + std::to_string(raw->records()) + " records written to " + raw->name();
     for (const std::string& line : SummaryLines(summary)) text += "\n" + line;
     return text;
 }
@@ -246,39 +299,37 @@ void FinishSimulation(Simulation& simulation, const Options& options, Console& c
     console.Note("simulator: " + BalanceSentence(alive, sensorInUse));
 }
 
-// A file the run writes, opened before the run so that a bad name stops it at once; standard
-// output for "-".
-class OutputFile {
-public:
-    bool Open(const std::string& path, std::string& error) {
-        if (path == kStandardOutput) {
-            file_ = stdout;
-            return true;
-        }
-        file_ = std::fopen(path.c_str(), "wb");
-        if (file_ == nullptr) error = "cannot open " + path + " for writing: " + std::strerror(errno);
-        return file_ != nullptr;
-    }
-    ~OutputFile() {
-        if (file_ != nullptr && file_ != stdout) std::fclose(file_);
-    }
-    std::FILE* get() const { return file_; }
-    // Closes the file (standard output is flushed); false when a write or the close failed.
-    bool Close() {
-        std::FILE* const file = std::exchange(file_, nullptr);
-        if (file == nullptr) return true;
-        const bool written = std::ferror(file) == 0;
-        return (file == stdout ? std::fflush(file) == 0 : std::fclose(file) == 0) && written;
-    }
-
-private:
-    std::FILE* file_ = nullptr;
+// One of the run's outputs at its end.
+struct FinishedOutput {
+    std::string name;                          // as the lines give it
+    WriteFailure failure;                      // of its own writes
+    bool inPlace;                              // written where it goes as it came: nothing to put in place
+    std::string line;                          // the note once it is written, without "demo: "; empty: none
+    std::function<bool(std::string&)> commit;  // puts it in place
+    bool written = false;
 };
 
 std::string PlotTitle(const Options& options) {
     std::string title = "vexa-sensor-demo: ";
     if (!options.replayFile.empty()) return title + "the trace " + options.replayFile + ", replayed";
     return title + (options.source == SensorSource::Simulated ? "the simulated accelerometer" : "the accelerometer");
+}
+
+// "cannot write run.csv: No space left on device".
+std::string CannotWrite(const std::string& name, const WriteFailure& failure) {
+    return "cannot write " + name + ": " + FailureReason(failure);
+}
+
+// Whether every write to standard output and standard error went; when one failed, its line
+// (none for a pipe whose reader has gone).
+bool StreamsWritten(Console& console) {
+    bool written = true;
+    for (const auto& [stream, name] : {std::pair{stdout, "standard output"}, std::pair{stderr, "standard error"}}) {
+        const WriteFailure failure = console.Failure(stream);
+        if (failure && !failure.pipeClosed) console.Error(CannotWrite(name, failure));
+        written = written && !failure;
+    }
+    return written;
 }
 
 // --list: the accelerometers on offer, through the Sensor API, with none set up.
@@ -297,7 +348,8 @@ int ListAccelerometersOnOffer(const Options& options, Console& console) {
         for (const std::string& line : lines) console.Record(line.c_str());
     }
     if (simulation) simulation->Finish(console, options.verbose);
-    return listing.outcome == AccelerometerListing::Outcome::Failed ? 1 : 0;
+    const bool written = StreamsWritten(console);
+    return listing.outcome == AccelerometerListing::Outcome::Failed || !written ? 1 : 0;
 }
 
 // Where the records and the status block go, and whether the view is live.
@@ -435,6 +487,11 @@ int RunDemo(const Options& options) {
     // Never destroyed: the library keeps the log callback that writes to it, and the thread
     // that reads the console's input reaches it, for the life of the process.
     static Console& console = *new Console;
+#ifndef _WIN32
+    // A pipe whose reader has gone is a write that fails (EPIPE), so that the run ends as it
+    // ends on Windows: closed properly, without a line, exit 1.
+    std::signal(SIGPIPE, SIG_IGN);
+#endif
     if (options.list) return ListAccelerometersOnOffer(options, console);
     if (options.serve) return ServeReceivers(options, console);
 
@@ -523,7 +580,7 @@ int RunDemo(const Options& options) {
             ReadCommandsInBackground(events);
         }
     }
-    PlayReceiver(options, run, *events, receiver, viewer, console);
+    const RunEnd end = PlayReceiver(options, run, *events, receiver, viewer, console, raw.get());
     receiver.Send(DisableRequest(kAccelerometer));
     if (client) {
         client.reset();  // the disable reaches the host, and no record comes after
@@ -536,35 +593,64 @@ int RunDemo(const Options& options) {
     const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     console.EndLive();
 
-    console.Note(Summary(receiver, raw.get(), options, elapsed, viewer.Summarize()));
-    if (simulation) FinishSimulation(*simulation, options, console, true);
-    int status = 0;
-    const auto fail = [&](const std::string& message) {
-        console.Error(message);
-        status = 1;
-    };
+    // The run's files, finished; put in place only when the run went as asked.
+    std::vector<FinishedOutput> outputs;
     if (csv.get() != nullptr) {
         std::uint64_t rows = 0;
-        const std::string where = options.csvFile == kStandardOutput ? "standard output" : options.csvFile;
-        if (viewer.FinishCsv(rows) && csv.Close()) {
-            console.Note("demo: " + std::to_string(rows) + " rows of samples written to " + where);
-        } else {
-            fail("cannot write " + where);
-        }
+        viewer.FinishCsv(rows);
+        WriteFailure failure = viewer.CsvFailure();
+        KeepFirst(failure, csv.Finish());
+        outputs.push_back({csv.name(), failure, csv.inPlace(),
+                           std::to_string(rows) + " rows of samples written to " + csv.name(),
+                           [&csv](std::string& why) { return csv.Commit(why); }});
     }
     if (plot.get() != nullptr) {
         PlotOptions plotOptions;
         plotOptions.title = PlotTitle(options);
         const std::string svg = viewer.Plot(plotOptions);
-        const bool written = std::fwrite(svg.data(), 1, svg.size(), plot.get()) == svg.size();
-        if (plot.Close() && written) {
-            console.Note("demo: the plot written to " + options.plotFile);
-        } else {
-            fail("cannot write " + options.plotFile);
+        WriteFailure failure;
+        if (std::fwrite(svg.data(), 1, svg.size(), plot.get()) != svg.size()) failure = LastWriteFailure();
+        KeepFirst(failure, plot.Finish());
+        outputs.push_back({plot.name(), failure, plot.inPlace(), "the plot written to " + plot.name(),
+                           [&plot](std::string& why) { return plot.Commit(why); }});
+    }
+    const std::size_t rawAt = outputs.size();
+    if (raw) {
+        // Its count goes in the summary.
+        outputs.push_back(
+            {raw->name(), raw->Finish(), raw->inPlace(), "", [&raw](std::string& why) { return raw->Commit(why); }});
+    }
+    const bool fellShort =
+        end == RunEnd::NoMoreSamples && options.samples && receiver.samplesReceived() < *options.samples;
+    // The record lines and the notes count too: written as they came.
+    const bool complete =
+        !fellShort && !console.Failure(stdout) && !console.Failure(stderr) &&
+        std::none_of(outputs.begin(), outputs.end(), [](const FinishedOutput& output) { return !!output.failure; });
+    std::vector<std::string> errors;
+    for (FinishedOutput& output : outputs) {
+        if (output.failure) {
+            // A pipe whose reader has gone ends the run without a word.
+            if (!output.failure.pipeClosed) errors.push_back(CannotWrite(output.name, output.failure));
+        } else if (output.inPlace) {
+            output.written = true;
+        } else if (complete) {
+            output.written = output.commit(error);
+            if (!output.written) errors.push_back(error);
         }
     }
-    if (raw && !raw->Close(error)) fail(error);
-    return status;
+
+    const bool rawWritten = raw && outputs[rawAt].written;
+    console.Note(Summary(receiver, rawWritten ? raw.get() : nullptr, elapsed, viewer.Summarize()));
+    if (simulation) FinishSimulation(*simulation, options, console, true);
+    for (const FinishedOutput& output : outputs) {
+        if (output.written && !output.line.empty()) console.Note("demo: " + output.line);
+        if (!complete && !output.written && !output.failure) {
+            console.Note("demo: " + output.name + " not written: the run did not complete");
+        }
+    }
+    for (const std::string& line : errors) console.Error(line);
+    const bool streamsWritten = StreamsWritten(console);
+    return complete && errors.empty() && streamsWritten ? 0 : 1;
 }
 
 }  // namespace vsn::demo

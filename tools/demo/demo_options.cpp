@@ -5,6 +5,9 @@
 #include <limits>
 #include <string_view>
 
+#include "demo/output_file.h"
+#include "text/escaped_text.h"
+
 #ifndef VSN_LIBRARY_FILE_NAME
 #error "VSN_LIBRARY_FILE_NAME names the library's file; the build defines it"
 #endif
@@ -20,11 +23,11 @@ std::optional<std::uint64_t> ParseUnsigned(std::string_view text, std::uint64_t 
     return value;
 }
 
-std::optional<double> ParsePositiveSeconds(std::string_view text) {
+std::optional<double> ParseSeconds(std::string_view text) {
     double value = 0.0;
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
     if (text.empty() || error != std::errc() || end != text.data() + text.size()) return std::nullopt;
-    if (!std::isfinite(value) || value <= 0.0) return std::nullopt;
+    if (!std::isfinite(value) || value <= 0.0 || value > kMaxSeconds) return std::nullopt;
     return value;
 }
 
@@ -70,9 +73,18 @@ void ApplyFlag(std::string_view name, Options& options) {
     if (name == "--verbose") options.verbose = true;
 }
 
+// "'value'", its control characters escaped. Built by appending: GCC 12 at -O3 warns falsely
+// (-Wrestrict) on a chain of string +.
+std::string Quoted(std::string_view value) {
+    std::string quoted = "'";
+    text::AppendEscaped(quoted, value);
+    quoted += '\'';
+    return quoted;
+}
+
 // Applies one option that takes a value; returns an error line, empty when it was good.
 std::string ApplyValue(std::string_view name, const std::string& value, Options& options) {
-    const std::string quoted = "'" + value + "'";
+    const std::string quoted = Quoted(value);
     if (name == "--period") {
         const auto period = ParseUnsigned(value, std::numeric_limits<std::uint32_t>::max());
         if (!period) return "--period takes a number of milliseconds from 0 to 4294967295, not " + quoted;
@@ -86,8 +98,11 @@ std::string ApplyValue(std::string_view name, const std::string& value, Options&
         if (!samples || *samples == 0) return "--samples takes a whole number above 0, not " + quoted;
         options.samples = *samples;
     } else if (name == "--seconds") {
-        const auto seconds = ParsePositiveSeconds(value);
-        if (!seconds) return "--seconds takes a number of seconds above 0, not " + quoted;
+        const auto seconds = ParseSeconds(value);
+        if (!seconds) {
+            return "--seconds takes a number of seconds above 0, up to " +
+                   std::to_string(static_cast<std::uint64_t>(kMaxSeconds)) + " (a year), not " + quoted;
+        }
         options.seconds = *seconds;
     } else if (name == "--raw") {
         if (value.empty()) return "--raw takes a file name";
@@ -193,8 +208,7 @@ ParsedOptions ParseOptions(const std::vector<std::string>& arguments) {
             continue;
         }
         if (!TakesValue(name)) {
-            return fail(argument.rfind("-", 0) == 0 ? "unknown option '" + argument + "'"
-                                                    : "unexpected argument '" + argument + "'");
+            return fail((argument.rfind("-", 0) == 0 ? "unknown option " : "unexpected argument ") + Quoted(argument));
         }
         std::string value;
         if (equals != std::string::npos) {
@@ -216,6 +230,11 @@ ParsedOptions ParseOptions(const std::vector<std::string>& arguments) {
         given.push_back(name);
     }
     std::string error = CheckCombination(parsed.options, given);
+    if (!error.empty()) return fail(std::move(error));
+    // Before anything is opened for writing: no output may be the trace or another output.
+    const Options& options = parsed.options;
+    error = FileCollision({"--replay", options.replayFile},
+                          {{"--csv", options.csvFile}, {"--plot", options.plotFile}, {"--raw", options.rawFile}});
     if (!error.empty()) return fail(std::move(error));
     // A trace or a scenario is played on the simulated service.
     if (!parsed.options.replayFile.empty() || parsed.options.scenario != nullptr) {
@@ -265,8 +284,8 @@ std::string Usage() {
         "                     the sensor's minimum applies below it)\n"
         "  --orientation N    the display orientation, 0 to 3 (default 0)\n"
         "  --samples N        stop after N samples\n"
-        "  --seconds S        stop after S seconds (default 5, unless --samples or\n"
-        "                     --interactive is given)\n"
+        "  --seconds S        stop after S seconds, up to a year (default 5, unless\n"
+        "                     --samples or --interactive is given)\n"
         "  --interactive      read the receiver's requests from standard input, one a line:\n"
         "                     enable, disable, period MS, orientation N, status, wait MS,\n"
         "                     help, quit; the end of input ends the run once --samples and\n"
@@ -303,8 +322,8 @@ std::string Usage() {
     text +=
         "\n"
         "Exit status: 0 when the run completed, 1 when it could not (no library, no sensor,\n"
-        "a bad trace, a scenario whose setup fails, a file that cannot be written), 2 for a\n"
-        "bad command line.\n";
+        "a bad trace, a scenario whose setup fails, an output that cannot be written, fewer\n"
+        "samples than --samples asked when no more could come), 2 for a bad command line.\n";
     return text;
 }
 

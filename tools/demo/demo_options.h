@@ -23,6 +23,8 @@ inline constexpr SensorSource kDefaultSource = SensorSource::Simulated;
 #endif
 
 inline constexpr double kDefaultSeconds = 5.0;
+// The longest --seconds, a year: far from where the clock's nanoseconds would overflow.
+inline constexpr double kMaxSeconds = 365.0 * 24 * 60 * 60;
 
 // How the receiver shows what it gets.
 enum class ViewMode {
@@ -66,7 +68,9 @@ struct ParsedOptions {
     bool aboutScenario = false;  // for Error: the hint is "--scenario help", not "--help"
 };
 
-// `arguments` without the program name. Accepts "--name value" and "--name=value".
+// `arguments` without the program name. Accepts "--name value" and "--name=value". Refuses, as
+// a bad command line, an output (--csv, --plot, --raw) that is the trace or another output,
+// after links (output_file.h): it looks at the files named, and opens none.
 ParsedOptions ParseOptions(const std::vector<std::string>& arguments);
 
 // The one line a bad command line gets: the error and where to look further, without the

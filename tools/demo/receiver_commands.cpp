@@ -4,6 +4,8 @@
 #include <limits>
 #include <vector>
 
+#include "text/escaped_text.h"
+
 namespace vsn::demo {
 
 namespace {
@@ -21,10 +23,11 @@ std::vector<std::string_view> Words(std::string_view line) {
     return words;
 }
 
-// Built by appending: GCC 12 at -O3 warns falsely (-Wrestrict) on a chain of string +.
+// Built by appending: GCC 12 at -O3 warns falsely (-Wrestrict) on a chain of string +. The word
+// typed is quoted with its control characters escaped.
 Command Invalid(std::string_view before, std::string_view word, std::string_view after) {
     std::string error(before);
-    error += word;
+    text::AppendEscaped(error, word);
     error += after;
     return {Command::Kind::Invalid, 0, std::move(error)};
 }

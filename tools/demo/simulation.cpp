@@ -111,6 +111,10 @@ void Simulation::Leave(Console& console) {
     VsnSimLeave(reporting_);
 }
 
+bool Simulation::StreamEnded() const { return reporting_ != 0 && VsnSimIsStreaming(reporting_) == 0; }
+
+bool Simulation::SinkAttached() const { return reporting_ != 0 && VsnSimIsAttached(reporting_) == 1; }
+
 VsnSimCensus Simulation::Finish(Console& console, bool verbose) {
     for (const std::int32_t id : ids_) {
         if (const std::int32_t requests = VsnSimPermissionRequests(id)) {

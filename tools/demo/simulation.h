@@ -27,6 +27,11 @@ public:
 
     // The reporting sensor leaves, as at the end of the scenario "leaves".
     void Leave(Console& console);
+    // The reporting sensor's stream has ended (a trace without --loop, after its last row) or
+    // stopped: no more samples can come.
+    bool StreamEnded() const;
+    // The library's sink is attached to the reporting sensor.
+    bool SinkAttached() const;
 
     // The closing lines (the permission requests; with `verbose`, the reporting sensor's reports
     // and interval, whether the library's sink is still attached and the objects still alive once

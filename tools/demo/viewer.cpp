@@ -60,4 +60,9 @@ bool Viewer::FinishCsv(std::uint64_t& rows) {
     return written;
 }
 
+WriteFailure Viewer::CsvFailure() const {
+    std::lock_guard lock(mutex_);
+    return csv_ ? csv_->failure() : WriteFailure{};
+}
+
 }  // namespace vsn::demo

@@ -48,6 +48,8 @@ public:
     std::string Plot(const PlotOptions& options) const;
     // Flushes the CSV: its rows, and false when a write failed.
     bool FinishCsv(std::uint64_t& rows);
+    // The first write of the CSV that failed, with its reason; none while all went (or no CSV).
+    WriteFailure CsvFailure() const;
 
 private:
     double NowMs() const;

@@ -2,7 +2,6 @@
 
 #include <cerrno>
 #include <cstring>
-#include <utility>
 
 #ifdef _WIN32
 #include <fcntl.h>
@@ -53,46 +52,49 @@ SensorMsg FromWireBytes(const WireRecord& bytes) {
 }
 
 std::unique_ptr<RawRecordFile> RawRecordFile::Open(const std::string& path, std::string& error) {
-    if (path == "-") {
 #ifdef _WIN32
-        // Records are bytes: no line ends translated on their way out.
-        if (_setmode(_fileno(stdout), _O_BINARY) == -1) {
-            error = std::string("cannot make standard output binary: ") + std::strerror(errno);
-            return nullptr;
-        }
-#endif
-        return std::unique_ptr<RawRecordFile>(new RawRecordFile(stdout, "standard output", false));
-    }
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    if (file == nullptr) {
-        error = "cannot open " + path + " for writing: " + std::strerror(errno);
+    // Records are bytes: no line ends translated on their way out.
+    if (path == "-" && _setmode(_fileno(stdout), _O_BINARY) == -1) {
+        error = std::string("cannot make standard output binary: ") + std::strerror(errno);
         return nullptr;
     }
-    return std::unique_ptr<RawRecordFile>(new RawRecordFile(file, path, true));
-}
-
-RawRecordFile::~RawRecordFile() {
-    if (file_ != nullptr && owned_) std::fclose(file_);
+#endif
+    std::unique_ptr<RawRecordFile> raw(new RawRecordFile());
+    if (!raw->file_.Open(path, error)) return nullptr;
+    return raw;
 }
 
 void RawRecordFile::Write(const SensorMsg& msg) {
     const auto bytes = WireBytes(msg);
     std::lock_guard lock(mutex_);
-    if (file_ == nullptr) return;
-    if (std::fwrite(bytes.data(), 1, bytes.size(), file_) != bytes.size()) failed_ = true;
+    if (finished_) return;
+    if (std::fwrite(bytes.data(), 1, bytes.size(), file_.get()) != bytes.size()) {
+        KeepFirst(failure_, LastWriteFailure());
+    }
     ++records_;
 }
 
-bool RawRecordFile::Close(std::string& error) {
+WriteFailure RawRecordFile::Finish() {
     std::lock_guard lock(mutex_);
-    if (file_ == nullptr) return !failed_;
-    std::FILE* const file = std::exchange(file_, nullptr);
-    const bool closed = owned_ ? std::fclose(file) == 0 : std::fflush(file) == 0 && std::ferror(file) == 0;
-    if (failed_ || !closed) {
-        error = "cannot write " + path_;
-        return false;
-    }
-    return true;
+    if (finished_) return failure_;
+    finished_ = true;
+    KeepFirst(failure_, file_.Finish());
+    return failure_;
+}
+
+bool RawRecordFile::Commit(std::string& error) {
+    std::lock_guard lock(mutex_);
+    return file_.Commit(error);
+}
+
+WriteFailure RawRecordFile::failure() const {
+    std::lock_guard lock(mutex_);
+    return failure_;
+}
+
+bool RawRecordFile::inPlace() const {
+    std::lock_guard lock(mutex_);
+    return file_.inPlace();
 }
 
 std::uint64_t RawRecordFile::records() const {

@@ -3,11 +3,12 @@
 
 #include <array>
 #include <cstdint>
-#include <cstdio>
 #include <memory>
 #include <mutex>
 #include <string>
 
+#include "demo/output_file.h"
+#include "demo/write_failure.h"
 #include "vexa_sensor_native.h"
 
 namespace vsn::demo {
@@ -20,30 +21,38 @@ WireRecord WireBytes(const SensorMsg& msg);
 // The other way, as the host reads a receiver's record off the transport; bytes 36 to 39 are 0.
 SensorMsg FromWireBytes(const WireRecord& bytes);
 
-// A file of wire records, one after another. Threads: Write may come from any thread.
+// A file of wire records, one after another: an OutputFile, so under its name only once it is
+// complete. Threads: Write may come from any thread.
 class RawRecordFile {
 public:
-    // Creates or truncates `path`, or takes standard output (made binary) for "-"; null with
-    // `error` set when it cannot be opened.
+    // Creates the file (output_file.h), or takes standard output (made binary) for "-"; null
+    // with `error` set when it cannot be opened.
     static std::unique_ptr<RawRecordFile> Open(const std::string& path, std::string& error);
-    ~RawRecordFile();
     RawRecordFile(const RawRecordFile&) = delete;
     RawRecordFile& operator=(const RawRecordFile&) = delete;
 
     void Write(const SensorMsg& msg);
-    // Flushes and closes; false with `error` set when a write or the close failed.
-    bool Close(std::string& error);
+    // Flushes and closes it: the first failure of a write, the flush or the close; none when
+    // every one went. Later writes are dropped.
+    WriteFailure Finish();
+    // Puts the finished file in place (OutputFile::Commit).
+    bool Commit(std::string& error);
+
+    // The first write that failed so far; none while all went.
+    WriteFailure failure() const;
     std::uint64_t records() const;
+    // As the lines give it: the path, or "standard output".
+    const std::string& name() const { return file_.name(); }
+    bool inPlace() const;
 
 private:
-    RawRecordFile(std::FILE* file, std::string path, bool owned) : file_(file), path_(std::move(path)), owned_(owned) {}
+    RawRecordFile() = default;
 
     mutable std::mutex mutex_;
-    std::FILE* file_;  // guarded by mutex_; null once closed
-    std::string path_;
-    bool owned_;  // false for standard output, which is flushed but left open
+    OutputFile file_;  // guarded by mutex_, but for its name
+    bool finished_ = false;
     std::uint64_t records_ = 0;
-    bool failed_ = false;
+    WriteFailure failure_;
 };
 
 }  // namespace vsn::demo

@@ -171,13 +171,14 @@ bool Simulator::StreamTrace(std::int32_t number, const char* path, bool loop, st
     problem.clear();
     const ComPtr<SimulatedSensor> sensor = Find(number);
     if (!sensor || path == nullptr || sensor->left()) return false;
-    try {
-        Trace trace;
-        if (!ReadTrace(path, trace, problem)) return false;
-        return sensor->StartStream(MakeTraceSource(std::move(trace), loop));
-    } catch (const std::bad_alloc&) {
-        return false;
-    }
+    Trace trace;
+    if (!ReadTrace(path, trace, problem)) return false;
+    return sensor->StartStream(MakeTraceSource(std::move(trace), loop));
+}
+
+bool Simulator::Streaming(std::int32_t number) const {
+    const ComPtr<SimulatedSensor> sensor = Find(number);
+    return sensor && sensor->streaming();
 }
 
 bool Simulator::StopStream(std::int32_t number) {

@@ -58,8 +58,11 @@ public:
     bool Leave(std::int32_t number);
     bool StreamGravity(std::int32_t number);
     // False, with `problem` set when the file is at fault, when the stream did not start.
+    // Throws std::bad_alloc when memory runs out (the caller says so: the file is named).
     bool StreamTrace(std::int32_t number, const char* path, bool loop, std::string& problem);
     bool StopStream(std::int32_t number);
+    // True while the sensor has a stream that has not ended: waiting for a sink or reporting.
+    bool Streaming(std::int32_t number) const;
 
     CallFailures& failures() { return *failures_; }
     CensusCounts Counts() const { return census_->Counts(); }

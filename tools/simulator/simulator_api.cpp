@@ -3,9 +3,11 @@
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <string>
 
 #include "simulator/simulator.h"
+#include "text/escaped_text.h"
 #include "vexa_sensor_simulator.h"
 
 namespace vsn::sim {
@@ -16,6 +18,25 @@ namespace {
 Simulator& TheSimulator() {
     static Simulator* const simulator = new Simulator();
     return *simulator;
+}
+
+constexpr char kLinePrefix[] = "Vexa-Sensor-Simulator: ";
+
+// One line on standard error, written at once.
+void WriteLine(const char* line, std::size_t length) {
+    std::fwrite(line, 1, length, stderr);
+    std::fflush(stderr);
+}
+
+// The trace's line when not even it could be allocated: built in a buffer of its own.
+void WriteOutOfMemoryLine(const char* path) {
+    char line[512];
+    std::size_t length = std::strlen(kLinePrefix);
+    std::memcpy(line, kLinePrefix, length);
+    const char suffix[] = ":1: out of memory\n";
+    length += text::WriteEscaped(path != nullptr ? path : "", line + length, sizeof line - length - sizeof suffix);
+    std::memcpy(line + length, suffix, sizeof suffix);
+    WriteLine(line, length + sizeof suffix - 1);
 }
 
 // Strict UTF-8 to UTF-16: false for a malformed sequence, an overlong form, a surrogate or a
@@ -106,6 +127,8 @@ bool DescriptionOf(const VsnSimAccelerometer& given, AccelerometerDescription& d
 }  // namespace vsn::sim
 
 using vsn::sim::TheSimulator;
+using vsn::sim::WriteLine;
+using vsn::sim::WriteOutOfMemoryLine;
 
 extern "C" {
 
@@ -155,12 +178,21 @@ VSN_SIM_API int32_t VSN_CALL VsnSimStreamTrace(int32_t id, const char* csvPath, 
         std::string problem;
         if (TheSimulator().StreamTrace(id, csvPath, loop != 0, problem)) return 1;
         if (!problem.empty()) {
-            // One line, written at once.
-            problem = "Vexa-Sensor-Simulator: " + problem + "\n";
-            std::fputs(problem.c_str(), stderr);
-            std::fflush(stderr);
+            problem = vsn::sim::kLinePrefix + problem + "\n";
+            WriteLine(problem.data(), problem.size());
         }
         return 0;
+    } catch (const std::bad_alloc&) {
+        WriteOutOfMemoryLine(csvPath);
+        return 0;
+    } catch (...) {
+        return 0;
+    }
+}
+
+VSN_SIM_API int32_t VSN_CALL VsnSimIsStreaming(int32_t id) VSN_NOEXCEPT {
+    try {
+        return TheSimulator().Streaming(id) ? 1 : 0;
     } catch (...) {
         return 0;
     }
