@@ -112,6 +112,8 @@ public:
     }
 
     void Start() {
+        boost::system::error_code ignored;
+        socket_.set_option(tcp::no_delay(true), ignored);  // each record as it comes, not batched by the kernel
         hub_.Note("receiver " + std::to_string(number_) + " connected from " + PeerText(socket_));
         hub_.Joined(shared_from_this());
         Read();
