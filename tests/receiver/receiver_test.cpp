@@ -9,6 +9,7 @@
 #include <cstring>
 #include <fstream>
 #include <map>
+#include <ostream>
 #include <random>
 #include <sstream>
 #include <string>
@@ -31,6 +32,9 @@ struct Row {
     std::int64_t Int(const std::string& key) const { return std::stoll(fields.at(key)); }
     std::uint64_t Hex(const std::string& key) const { return std::stoull(fields.at(key), nullptr, 16); }
 };
+
+// GoogleTest names a row by its name rather than by its bytes.
+void PrintTo(const Row& row, std::ostream* out) { *out << row.name; }
 
 Bytes FromHex(const std::string& hex) {
     Bytes bytes;
@@ -158,6 +162,8 @@ struct Chunking {
     std::string name;
     std::vector<std::size_t> sizes;  // repeated until the bytes run out
 };
+
+void PrintTo(const Chunking& chunking, std::ostream* out) { *out << chunking.name; }
 
 class StreamChunks : public ::testing::TestWithParam<Chunking> {};
 
