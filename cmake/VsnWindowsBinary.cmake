@@ -9,7 +9,9 @@
 #     that name beside the binary instead, named by the binary's CodeView debug directory entry
 #     (so a debugger finds it) and installed beside it in bin/. GNU ld writes the public symbols
 #     only; clang with lld writes full CodeView (types, locals, lines) and marks the binary
-#     compatible with CET shadow stacks.
+#     compatible with CET shadow stacks;
+#   - a link map beside the binary (<file>.map, not installed): which members of which static
+#     archives went into it, the run times' above all, which THIRD-PARTY-NOTICES.txt answers for.
 #
 #   vsn_windows_binary(target [PDB_NAME name])
 #
@@ -55,7 +57,8 @@ function(vsn_windows_binary target)
   # without loading a DLL: libssp's, which the driver still names, is then never pulled in.
   target_sources(${target} PRIVATE $<TARGET_OBJECTS:vsn_stack_guard>)
   target_link_options(${target} PRIVATE -fstack-protector-strong
-    -Wl,--dynamicbase -Wl,--high-entropy-va -Wl,--nxcompat)
+    -Wl,--dynamicbase -Wl,--high-entropy-va -Wl,--nxcompat -Wl,--Map=$<TARGET_FILE:${target}>.map)
+  set_property(TARGET ${target} APPEND PROPERTY ADDITIONAL_CLEAN_FILES $<TARGET_FILE:${target}>.map)
   if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
     # The debug directory names the PDB by its file name, what a debugger looks for beside the
     # binary and on a symbol path, not by its path on the build machine. CET shadow stacks: the

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # One case of scripts/sign on copies of the built binaries, with a throwaway self-signed
 # code-signing certificate made in WORK:
-#   sign_test.sh CASE WORK SIGN_SCRIPT DLL EXE
+#   sign_test.sh CASE WORK SIGN_SCRIPT DLL EXE [DLL...]
 #   verify                 both binaries signed in one call; each verifies, SHA-256, mode kept
 #   resign_pkcs12          a PKCS#12 file and its password file named by the environment;
 #                          signing a signed file again leaves one signature that verifies
@@ -14,20 +14,19 @@
 #                          (exit 1) and leaves the file untouched, rather than unstamped
 #   unusable_file          a file that cannot be read or written, or whose folder cannot take
 #                          the temporary file: one line naming it, exit 2, and no file signed
+#   folder                 a folder laid out as the SDK archive (every DLL given, the demo, one
+#                          binary in a subfolder with its extension in capitals): each binary in
+#                          it is signed and verifies, the other files are left as they were; a
+#                          folder without a binary: one line, exit 2
 set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/../support/check.sh"
 case_name=$1 work=$2 sign=$3 dll=$4 exe=$5
+more_dlls=("${@:6}")
 unset "${!VSN_SIGN_@}"
 
 rm -rf "$work"
 mkdir -p "$work"
 cd "$work"
-
-check() {
-  if ! eval "$1"; then
-    echo "FAILED: $1" >&2
-    exit 1
-  fi
-}
 
 make_certificate() {
   openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj "/CN=Vexa-Sensor-Native test signer" \
@@ -184,6 +183,30 @@ case $case_name in
         check "verify $first && verify $folder/locked.dll"
       fi
     done
+    ;;
+  folder)
+    make_certificate
+    mkdir -p sdk/bin sdk/include sdk/share/doc/nested empty/include
+    for file in "$dll" "$exe" "${more_dlls[@]}"; do
+      cp "$file" "sdk/bin/${file##*/}"
+    done
+    cp unsigned.dll sdk/share/doc/nested/PLUGIN.DLL
+    printf 'not a binary\n' >sdk/README.txt
+    printf '/* header */\n' | tee sdk/include/vexa.h empty/include/vexa.h >/dev/null
+    cp -r sdk unsigned-sdk
+    run_sign --cert cert.pem --key key.pem sdk
+    check '((status == 0))'
+    binaries=$(find sdk -type f \( -iname '*.dll' -o -iname '*.exe' \) | wc -l)
+    check "((binaries == ${#more_dlls[@]} + 3))"
+    check "[[ \$(grep -c '^signed sdk/' sign.out) == $binaries ]]"
+    while IFS= read -r -d '' file; do
+      check "verify '$file'"
+      check "! cmp -s '$file' 'unsigned-$file'"
+    done < <(find sdk -type f \( -iname '*.dll' -o -iname '*.exe' \) -print0)
+    check 'cmp -s sdk/README.txt unsigned-sdk/README.txt && cmp -s sdk/include/vexa.h unsigned-sdk/include/vexa.h'
+    run_sign --cert cert.pem --key key.pem empty
+    check '((status == 2))'
+    check '[[ $(cat sign.err) == "scripts/sign: no .dll or .exe in empty" && ! -s sign.out ]]'
     ;;
   *)
     echo "unknown case $case_name" >&2
