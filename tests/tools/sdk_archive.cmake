@@ -55,6 +55,7 @@ set(expected
   share/doc/VexaSensorNative/LICENSE
   share/doc/VexaSensorNative/CHANGELOG.md
   share/doc/VexaSensorNative/examples/host_test.c
+  share/doc/VexaSensorNative/reference/index.html
   share/vexa-sensor-receiver/js/vexa-sensor-receiver.mjs
   share/vexa-sensor-receiver/js/vexa-sensor-receiver.d.mts
   share/vexa-sensor-receiver/js/package.json
@@ -66,11 +67,11 @@ foreach(file IN LISTS expected)
 endforeach()
 
 # Anything else must be one of the CMake package's per-configuration files, of the library or of
-# the simulator or of the receiver library, or the generated reference.
+# the simulator or of the receiver library, or a file of the API reference.
 file(GLOB_RECURSE packed RELATIVE "${tree}" "${tree}/*")
 foreach(file IN LISTS packed)
   if(NOT file IN_LIST expected AND NOT file MATCHES "^lib/cmake/VexaSensorNative/VexaSensor(Native|Simulator|Receiver)Targets-[a-z]+\\.cmake$"
-     AND NOT file MATCHES "^share/doc/VexaSensorNative/reference/")
+     AND NOT file MATCHES "^share/doc/VexaSensorNative/reference/[^/]+$")
     message(FATAL_ERROR "${name}.zip holds ${file}, which a host has no use for")
   endif()
 endforeach()
