@@ -90,6 +90,7 @@ int main(void) {
     /* Ends one interval after the last row; a generous limit against a hang. */
     for (waited = 0; VsnSimIsStreaming(id) && waited < 60000; waited += 10) SleepMs(10);
     CheckInt("the stream ended", VsnSimIsStreaming(id), 0);
+    VsnSimStopStream(id); /* joins the stream's thread, which an ended stream keeps until then */
     remove(path);
 
     LOCK();
