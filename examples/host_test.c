@@ -7,27 +7,10 @@
  * uninstalls the simulator and checks that the library gave back what it does not keep.
  *
  * Prints every check; exits 0 when all passed, 1 otherwise. Runs where no sensor is (a CI
- * runner, a VM, Wine), linked to both libraries, with both beside it on Windows. Plain C89.
+ * runner, a VM, Wine), linked to both libraries, with both beside it on Windows. Plain C89;
+ * the checks, the log it keeps and the setup are example_checks.h's, beside it.
  */
-#include <stdio.h>
-#include <string.h>
-
-#include "vexa_sensor_native.h"
-#include "vexa_sensor_simulator.h"
-
-static int g_checks;
-static int g_failures;
-
-/* One check: its line, and a failure counted when it did not hold. */
-static void CheckInt(const char* what, long actual, long expected) {
-    ++g_checks;
-    if (actual == expected) {
-        printf("ok:   %s: %ld\n", what, actual);
-    } else {
-        ++g_failures;
-        printf("FAIL: %s: %ld, expected %ld\n", what, actual, expected);
-    }
-}
+#include "example_checks.h"
 
 /* What reached the host's functions: the samples (on a thread of the sensor service) and the
  * records sent from them. VsnSimDeliver returns after the sample function has returned, so the
@@ -36,8 +19,6 @@ static int g_samples;
 static float g_sample[3];
 static int g_records;
 static SensorMsg g_record;
-
-static void VSN_CALL OnLog(const char* line) { printf("log: %s\n", line); }
 
 static void VSN_CALL ToReceiver(const SensorMsg* msg) {
     g_record = *msg; /* valid only during the call */
@@ -50,16 +31,6 @@ static void VSN_CALL OnSample(float x, float y, float z) {
     g_sample[2] = z;
     ++g_samples;
     SensorMsgSendAccelerometerEvent(x, y, z, ToReceiver);
-}
-
-/* A record from the receiver, handed to the library as the host's transport would. */
-static void FromReceiver(int32_t type, uint32_t period) {
-    SensorMsg msg;
-    memset(&msg, 0, sizeof msg);
-    msg.handle = 1;
-    msg.type = type;
-    msg.values[0] = (int64_t)period;
-    SensorMsgHandleMessage(&msg);
 }
 
 /* The periods the receiver asks for, and the interval the sensor gets: never below its
@@ -89,37 +60,20 @@ static const char* const kRecordChecks[3] = {"  record values[0]", "  record val
 
 int main(void) {
     const long readings = (long)(sizeof kReadings / sizeof kReadings[0]);
-    VsnSimAccelerometer accelerometer;
     VsnSimCensus census;
     int32_t id;
     size_t row;
     int axis;
 
-    /* The simulated service first, then the library: HostInit's sensor manager is the
-     * simulator's. */
-    CheckInt("VsnSimInstall", VsnSimInstall(), 1);
-    memset(&accelerometer, 0, sizeof accelerometer);
-    accelerometer.size = sizeof accelerometer;
-    accelerometer.name = "Example Accelerometer";
-    accelerometer.vendor = "Example Vendor";
-    accelerometer.model = "Example Model";
-    accelerometer.minIntervalMs = 16;
-    accelerometer.state = VSN_SIM_READY;
-    accelerometer.permission = VSN_SIM_PERMISSION_GRANT;
-    id = VsnSimAddAccelerometer(&accelerometer);
-    CheckInt("VsnSimAddAccelerometer gives the first id", id, 1);
-
-    /* The host, wired as on a PC with an accelerometer. */
-    LoggerSetCallback(OnLog);
-    SensorMsgInit(HostEnableSensor, HostSetSensorPeriod);
-    CheckInt("HostInit", HostInit(), 1);
-    CheckInt("HostSetupAccelerometer", HostSetupAccelerometer(OnSample), 1);
+    id = SetUpHost(OnSample, 0);
+    CheckInt("the library's line of the sensor's minimum interval", LogCount("Minimum sample period is 16", ""), 1);
     CheckInt("permission requests for a ready sensor", VsnSimPermissionRequests(id), 0);
     CheckInt("sink attached before EnableSensor", VsnSimIsAttached(id), 0);
     CheckInt("a reading before EnableSensor reaches a sink", VsnSimDeliver(id, 0.0, 0.0, -1.0), 0);
 
     FromReceiver(EnableSensor, 0);
     CheckInt("sink attached after EnableSensor", VsnSimIsAttached(id), 1);
+    CheckInt("the library's line of the enable", LogCount("Enabling sensor 1, handler ", ""), 1);
 
     for (row = 0; row < sizeof kPeriods / sizeof kPeriods[0]; ++row) {
         printf("SetSensorPeriod %u ms:\n", (unsigned)kPeriods[row].period);
@@ -166,10 +120,5 @@ int main(void) {
     CheckInt("alive after VsnSimUninstall: value sets", census.valueSets, 0);
     CheckInt("alive after VsnSimUninstall: class objects", census.classObjects, 0);
 
-    if (g_failures != 0) {
-        printf("host test: %d of %d checks failed\n", g_failures, g_checks);
-        return 1;
-    }
-    printf("host test: all %d checks passed\n", g_checks);
-    return 0;
+    return Finish("host test");
 }

@@ -4,7 +4,8 @@
 # the SDK's DLL beside them. Also checks that a log callback of the compiler's default
 # convention is refused under /Gv, and that the /Gv host imports the functions by their plain
 # names. Last, the same host as a CMake project of a Visual Studio host, through
-# find_package(VexaSensorNative), which must give it Vexa-Sensor-Native.lib. Run as:
+# find_package(VexaSensorNative), which must give it Vexa-Sensor-Native.lib. And the SDK's
+# examples/minimal_host.c, with the simulator, under both conventions too. Run as:
 #   cmake [-DSDK_DIR=...] [-DBUILD_DIR=...] -DWORK=... -DSOURCE_DIR=<tests/sdk> -DVERSION=...
 #         [-DEMULATOR=wine] [-DMINGW_ROOT=/usr/x86_64-w64-mingw32] -P msvc_consumer.cmake
 # SDK_DIR is a folder holding include/, lib/Vexa-Sensor-Native.lib and bin/Vexa-Sensor-Native.dll
@@ -122,6 +123,34 @@ foreach(convention Gd Gv)
   endif()
   message(STATUS "sdk_host.exe /${convention} imports from Vexa-Sensor-Native.dll: ${names}")
 endforeach()
+# The minimal host as the SDK ships it (the README's "Wiring a host"), with the simulator, once
+# per default convention: its callbacks carry VSN_CALL, so /Gv compiles it without a warning
+# (/W4 /WX). It uses floating point, so it needs _fltused, which msvc_startup.c provides in
+# place of the MSVC runtime's static part.
+foreach(file share/doc/VexaSensorNative/examples/minimal_host.c lib/Vexa-Sensor-Simulator.lib
+        bin/Vexa-Sensor-Simulator.dll)
+  if(NOT EXISTS "${sdk}/${file}")
+    message(FATAL_ERROR "the SDK lacks ${file}")
+  endif()
+endforeach()
+foreach(convention Gd Gv)
+  set(dir "${WORK}/minimal_host-${convention}")
+  file(MAKE_DIRECTORY "${dir}")
+  run("compile minimal_host.c /${convention}" ${cl} /c /${convention} "/Fo${dir}/minimal_host.obj"
+      -- "${sdk}/share/doc/VexaSensorNative/examples/minimal_host.c")
+  run("link minimal_host.exe /${convention}" "${LLD_LINK}" /nologo /subsystem:console /entry:mainCRTStartup
+      /nodefaultlib "/out:${dir}/minimal_host.exe" "${dir}/minimal_host.obj" "${WORK}/msvc_startup.obj"
+      "${sdk}/lib/Vexa-Sensor-Native.lib" "${sdk}/lib/Vexa-Sensor-Simulator.lib" "${MINGW_ROOT}/lib/libmsvcrt.a")
+  file(COPY "${sdk}/bin/Vexa-Sensor-Native.dll" "${sdk}/bin/Vexa-Sensor-Simulator.dll" DESTINATION "${dir}")
+  execute_process(COMMAND ${EMULATOR} "${dir}/minimal_host.exe" WORKING_DIRECTORY "${dir}"
+                  RESULT_VARIABLE status OUTPUT_VARIABLE output ERROR_VARIABLE errors)
+  string(REPLACE "\r" "" output "${output}")
+  if(NOT status EQUAL 0 OR NOT output MATCHES "\nminimal host: 3 samples\n$")
+    message(FATAL_ERROR "minimal_host.exe /${convention} failed (${status}):\n${output}${errors}")
+  endif()
+  message(STATUS "minimal_host.exe /${convention}:\n${output}${errors}")
+endforeach()
+
 # The same host through the CMake package, configured and built as a Visual Studio project is.
 set(dir "${WORK}/find_package")
 run("configure the find_package consumer" "${CMAKE_COMMAND}" -S "${SOURCE_DIR}/msvc_package" -B "${dir}" -G Ninja

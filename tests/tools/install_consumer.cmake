@@ -1,5 +1,6 @@
-# Builds two consumers against an installed tree, once through the CMake package and once
-# through pkg-config, then runs them (under Wine on the windows build): a tiny consumer of the
+# Builds the examples the installed tree ships (share/doc/VexaSensorNative/examples) as their own
+# project and runs their tests, and builds two consumers against the tree, once through the CMake
+# package and once through pkg-config, then runs them (under Wine on the windows build): a tiny consumer of the
 # sensor library, and the example host's test as the tree ships it
 # (share/doc/VexaSensorNative/examples/host_test.c), linked to the sensor library and the
 # simulator: find_package(VexaSensorNative COMPONENTS Simulator) and
@@ -36,6 +37,7 @@ else()
 endif()
 set(host_test_source "${prefix}/share/doc/VexaSensorNative/examples/host_test.c")
 foreach(file IN LISTS library ITEMS include/vexa_sensor_native.h include/vexa_sensor_simulator.h
+        share/doc/VexaSensorNative/examples/CMakeLists.txt share/doc/VexaSensorNative/examples/minimal_host.c
         include/vexa_sensor_receiver.h
         lib/cmake/VexaSensorNative/VexaSensorNativeConfig.cmake
         lib/cmake/VexaSensorNative/VexaSensorNativeConfigVersion.cmake
@@ -95,6 +97,21 @@ if(TOOLCHAIN_FILE)
   set(toolchain -DCMAKE_TOOLCHAIN_FILE=${TOOLCHAIN_FILE})
 endif()
 build_with_package(find_package ${toolchain})
+
+# The examples as the tree ships them: a project of their own, built against the package and
+# run through their own tests, one ctest each. A cross build's tests run through the emulator of
+# its toolchain file.
+set(examples_dir "${WORK}/examples")
+run("configure the examples" "${CMAKE_COMMAND}" -S "${prefix}/share/doc/VexaSensorNative/examples" -B "${examples_dir}"
+    -G "${GENERATOR}" -DCMAKE_BUILD_TYPE=Release -DCMAKE_PREFIX_PATH=${prefix}
+    -DVexaSensorNative_DIR=${prefix}/lib/cmake/VexaSensorNative ${toolchain})
+run("build the examples" "${CMAKE_COMMAND}" --build "${examples_dir}")
+get_filename_component(cmake_bin "${CMAKE_COMMAND}" DIRECTORY)
+run("the examples' tests" "${cmake_bin}/ctest" --test-dir "${examples_dir}" --output-on-failure --timeout 120)
+if(NOT last_output MATCHES "100% tests passed, 0 tests failed out of 6\n")
+  message(FATAL_ERROR "the installed examples' tests are not the six examples, all passed:\n${last_output}")
+endif()
+message(STATUS "the installed examples' tests:\n${last_output}")
 
 # As a Visual Studio project: clang-cl and lld-link, mingw-w64's C headers and msvcrt.dll in
 # place of the Windows SDK and the MSVC run time (tests/sdk/msvc_package/clang-cl.cmake).

@@ -54,7 +54,15 @@ set(expected
   bin/vexa-sensor-demo.exe
   share/doc/VexaSensorNative/LICENSE
   share/doc/VexaSensorNative/CHANGELOG.md
+  share/doc/VexaSensorNative/examples/CMakeLists.txt
+  share/doc/VexaSensorNative/examples/run_example.cmake
+  share/doc/VexaSensorNative/examples/example_checks.h
+  share/doc/VexaSensorNative/examples/minimal_host.c
   share/doc/VexaSensorNative/examples/host_test.c
+  share/doc/VexaSensorNative/examples/state_change.c
+  share/doc/VexaSensorNative/examples/sensor_leaves.c
+  share/doc/VexaSensorNative/examples/injected_failure.c
+  share/doc/VexaSensorNative/examples/trace_stream.c
   share/doc/VexaSensorNative/reference/index.html
   share/vexa-sensor-receiver/js/vexa-sensor-receiver.mjs
   share/vexa-sensor-receiver/js/vexa-sensor-receiver.d.mts

@@ -28,5 +28,7 @@ set(vsn_sim_pc_file ${CMAKE_CURRENT_BINARY_DIR}/pkgconfig/vexa-sensor-simulator.
 configure_file(${PROJECT_SOURCE_DIR}/cmake/vexa-sensor-simulator.pc.in ${vsn_sim_pc_file} @ONLY)
 install(FILES ${vsn_sim_pc_file} DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
 
-# The example host's test, for a host developer to start from.
-install(FILES ${PROJECT_SOURCE_DIR}/examples/host_test.c DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
+# The examples, hosts on the simulator that are tests too, for a host developer to start from,
+# with their CMakeLists.txt: a project of their own there, built against the installed package.
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/examples/ DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples
+        FILES_MATCHING PATTERN "*.c" PATTERN "*.h" PATTERN "*.cmake" PATTERN "CMakeLists.txt")
