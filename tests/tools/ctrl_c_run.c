@@ -1,7 +1,8 @@
-/* Runs vexa-sensor-demo on this program's console, with its standard output on that console (so
- * that the demo switches the console's VT mode and code page) and its standard error in
- * stderr.txt, and presses Ctrl-C once the run is under way: GenerateConsoleCtrlEvent to every
- * process on the console, this one included, which lets it pass. Then writes to report.txt the
+/* Runs vexa-sensor-demo on this program's console, with its standard output on that console
+ * (where the console acts on VT100 sequences, the demo switches its VT mode and code page) and
+ * its standard error in stderr.txt, and presses Ctrl-C once the run is under way:
+ * GenerateConsoleCtrlEvent to every process on the console, this one included, which lets it
+ * pass. Then writes to report.txt the
  * demo's exit status and the console's output code page and VT mode before the demo, during its
  * run and after it, for demo_smoke.cmake to check with the files the run wrote.
  *   ctrl_c_run DEMO [ARGUMENT]...   (in the folder where the demo's files go)

@@ -131,9 +131,13 @@ TEST(DemoOptions, TakesTimeLimitsUpToAYearAndCountsUpToTheWidestNumber) {
     EXPECT_EQ(ParseOptions({"--samples", "18446744073709551615"}).options.samples, 18446744073709551615u);
 }
 
-TEST(DemoOptions, HelpIsAskedForWithItsTwoNames) {
+TEST(DemoOptions, HelpIsAskedForWithItsTwoNamesAndTheVersionWithOne) {
     EXPECT_EQ(ParseOptions({"--help"}).outcome, Outcome::Help);
     EXPECT_EQ(ParseOptions({"--period", "5", "-h"}).outcome, Outcome::Help);
+    EXPECT_EQ(ParseOptions({"--version"}).outcome, Outcome::Version);
+    EXPECT_EQ(ParseOptions({"--simulate", "--version", "--bogus"}).outcome, Outcome::Version);
+    EXPECT_EQ(VersionText(), "vexa-sensor-demo " VSN_VERSION_STRING "\nlibrary: Vexa-Sensor-Native " VSN_VERSION_STRING
+                             " (vexa_sensor_native_version.h)\n");
     EXPECT_EQ(ParseOptions({"--scenario", "help"}).outcome, Outcome::ScenarioHelp);
     EXPECT_EQ(ParseOptions({"--real", "--scenario=help"}).outcome, Outcome::ScenarioHelp);
 }
@@ -169,6 +173,7 @@ TEST(DemoOptions, RefusesWhatItCannotUseWithOneLineSayingWhy) {
         {{"--raw="}, "--raw takes a file name"},
         {{"--simulate=yes"}, "--simulate takes no value"},
         {{"--help=1"}, "--help takes no value"},
+        {{"--version=2"}, "--version takes no value"},
         {{"--replay="}, "--replay takes a file name"},
         {{"--replay"}, "--replay needs a value"},
         {{"--loop=yes", "--replay", "t.csv"}, "--loop takes no value"},
@@ -237,6 +242,7 @@ TEST(DemoOptions, TheUsageNamesEveryOption) {
                                "--loop",
                                "--scenario NAME",
                                "--help",
+                               "--version",
                                "--live",
                                "--lines",
                                "--csv FILE",
@@ -251,6 +257,12 @@ TEST(DemoOptions, TheUsageNamesEveryOption) {
     EXPECT_EQ(usage.rfind("Usage: vexa-sensor-demo", 0), 0u);
     EXPECT_EQ(usage.back(), '\n');
     EXPECT_NE(usage.find(ScenariosText()), std::string::npos);
+}
+
+TEST(DemoOptions, KnowsAnSvgFileByItsNameInAnyCase) {
+    for (const char* name : {"run.svg", "RUN.SVG", "dir/plot.Svg"}) EXPECT_TRUE(IsSvgName(name)) << name;
+    for (const char* name : {"run.png", ".svg", "svg", "run.svg.png", "run_svg", ""})
+        EXPECT_FALSE(IsSvgName(name)) << name;
 }
 
 TEST(DemoOptions, TheScenarioListGivesEachScenarioOneLine) {

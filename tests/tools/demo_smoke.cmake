@@ -177,10 +177,10 @@ set(sample "receiver <- AccelerometerEvent  handle 1  x [+-][0-9]\\.[0-9][0-9][0
 # After the demo: the sink is detached, and the simulator has every object back but the sensor
 # manager and the sensor that the library keeps for its lifetime, by design: in counts with
 # --verbose, and as a sentence.
-set(balance_sentence "simulator: all objects handed to the library were given back, except the manager and the sensor it keeps\n")
+set(balance_sentence "simulator: all objects handed to the library were given back, but for the manager and the sensor, which it keeps while it is loaded: by design, all is well\n")
 set(balanced "simulator: [0-9]+ reports delivered at [0-9]+ ms, sink detached; alive: managers 1, collections 0, sensors 1, value sets 0, reports 0, class objects 0")
 # After a setup that failed the library keeps only the sensor manager of HostInit.
-set(setup_balance_sentence "simulator: all objects handed to the library were given back, except the manager it keeps\n")
+set(setup_balance_sentence "simulator: all objects handed to the library were given back, but for the manager, which it keeps while it is loaded: by design, all is well\n")
 set(setup_balanced "alive: managers 1, collections 0, sensors 0, value sets 0, reports 0, class objects 0\n")
 set(setup_failed "vexa-sensor-demo: HostSetupAccelerometer failed: no usable accelerometer\n")
 
@@ -228,6 +228,9 @@ if(CASE STREQUAL "samples")
                "demo: 5 samples received" "10 records written to records.bin" "${balanced}")
     expect_match("${err}" "${line}" "standard error")
   endforeach()
+  # The notes that explain the library's own names, each just before what it explains.
+  expect_match("${err}" "\nhost: HostSetupAccelerometer: the library sets up the accelerometer as sensor 1 \\(its log: HostSetupSensor\\)\nlog: HostSetupSensor\\(1, " "standard error")
+  expect_match("${err}" "\nlog: Disabling sensor 1\nhost: the run ends: the host sends the receiver Reattach and StopReceiver as it closes\ndemo: 5 samples received" "standard error")
   file(SIZE "${WORK}/records.bin" size)
   if(NOT size EQUAL 360)
     message(FATAL_ERROR "records.bin has ${size} bytes, expected 10 records of 36")
@@ -259,7 +262,7 @@ elseif(CASE STREQUAL "seconds")
 
 elseif(CASE STREQUAL "interactive")
   # With a NUL and an escape typed, which the lines quote as escapes.
-  execute_process(COMMAND printf "period 40\\norientation 1\\njump\\nperiod x\\n\\nx\\0y\\n\\033[2J\\ndisable\\nenable\\nquit\\n"
+  execute_process(COMMAND printf "status\\nperiod 40\\norientation 1\\njump\\nperiod x\\n\\nx\\0y\\n\\033[2J\\ndisable\\nstatus\\nenable\\nquit\\n"
                   OUTPUT_FILE "${WORK}/requests")
   run_demo(ARGS --simulate --interactive --verbose INPUT "${WORK}/requests")
   if(NOT exit EQUAL 0)
@@ -272,6 +275,9 @@ elseif(CASE STREQUAL "interactive")
   expect_match("${err}" "\n> jump\nvexa-sensor-demo: unknown command 'jump'; try help\n> period x\n" "standard error")
   expect_match("${err}" "\n> x\\\\0y\nvexa-sensor-demo: unknown command 'x\\\\0y'; try help\n> \\\\x1B\\[2J\nvexa-sensor-demo: unknown command '\\\\x1B\\[2J'; try help\n" "standard error")
   expect_match("${err}" "vexa-sensor-demo: 'period' takes a number" "standard error")
+  # status: the sensor as the receiver asked it; the values once a sample has come, or none yet.
+  expect_match("${err}" "\n> status\nstatus: sensor enabled, as the receiver asked last\nstatus: (no sample yet|x [+-][0-9])" "standard error")
+  expect_match("${err}" "\n> disable\n(.*\n)?> status\nstatus: sensor disabled, as the receiver asked last\n" "standard error")
   expect_match("${err}" "log: HostSetSensorPeriod\\(1, 40\\)" "standard error")
   expect_match("${err}" "${balanced}" "standard error")
 
@@ -301,6 +307,12 @@ elseif(CASE STREQUAL "help")
     message(FATAL_ERROR "exit ${exit} for --help")
   endif()
   expect_match("${out}" "^Usage: vexa-sensor-demo \\[OPTION\\]\\.\\.\\." "standard output")
+  run_demo(ARGS --version)
+  expect_exit(0)
+  expect_match("${out}" "^vexa-sensor-demo [0-9]+\\.[0-9]+\\.[0-9]+\nlibrary: Vexa-Sensor-Native [0-9]+\\.[0-9]+\\.[0-9]+ \\(vexa_sensor_native_version\\.h\\)\n$" "standard output")
+  if(NOT err STREQUAL "")
+    message(FATAL_ERROR "--version wrote to standard error: ${err}")
+  endif()
   run_demo(ARGS --scenario help)
   expect_exit(0)
   foreach(name denied-then-granted denied not-ready no-sensor leaves two-sensors platform-fails)
@@ -514,9 +526,13 @@ elseif(CASE STREQUAL "summary")
   if(err MATCHES "alive: ")
     message(FATAL_ERROR "the simulator's counts without --verbose")
   endif()
+  # A period below the sensor's minimum: the summary says the minimum applies.
+  run_demo(ARGS --simulate --samples 5 --period 5)
+  expect_exit(0)
+  expect_match("${err}" "\n  asked     5 ms; [0-9]+\\.[0-9] ms on average since, (not )?within 10 % of it; below the sensor's minimum, 16 ms, which applies instead\n" "standard error")
   run_demo(ARGS --simulate --samples 1 --period 20 --verbose)
   expect_exit(0)
-  expect_lines("${err}" "standard error" "\ndemo: 1 samples received in [^\n]*\n  rate      - \\(fewer than two samples\\)\n"
+  expect_lines("${err}" "standard error" "\ndemo: 1 sample received in [^\n]*\n  rate      - \\(fewer than two samples\\)\n"
                "${balanced}" "${balance_sentence}")
 
 elseif(CASE STREQUAL "csv")
@@ -609,6 +625,15 @@ print("check: the plot parses, with every part")
     message(FATAL_ERROR "run.svg: ${problem}")
   endif()
   message(STATUS "${checked}")
+  # Any name takes the SVG, with a note where it does not end in .svg; none where it does.
+  if(err MATCHES "whatever the name")
+    message(FATAL_ERROR "a note on the plot's name for run.svg")
+  endif()
+  run_demo(ARGS --simulate --samples 3 --period 20 --plot run.png)
+  expect_exit(0)
+  expect_match("${err}" "\ndemo: --plot writes an SVG picture, whatever the name: run.png will hold SVG\n" "standard error")
+  file(READ "${WORK}/run.png" svg LIMIT 200)
+  expect_match("${svg}" "<svg " "run.png")
 
 elseif(CASE STREQUAL "plot_render")
   # A second of gravity (50 samples, never closer than 20 ms) as headless Chromium draws it: not
@@ -731,14 +756,14 @@ elseif(CASE STREQUAL "source_ends")
     run_demo(ARGS ${arguments} --period 20 INPUT "${WORK}/requests")
     expect_exit(1)
     expect_match("${err}" "\ndemo: ${line}\n" "standard error")
-    expect_match("${err}" "\ndemo: [0-9]+ samples received in " "the summary")
+    expect_match("${err}" "\ndemo: [0-9]+ samples? received in " "the summary")
     strip_stamps("${out}" records)
     expect_match("${records}" "receiver -> DisableSensor       handle 1\nreceiver <- Reattach            handle 1\nreceiver <- StopReceiver        handle 0\n$" "the closing records")
   endforeach()
   # Without --samples the sensor's leave ends the run all the same, and it completed.
   run_demo(ARGS --scenario leaves --period 20)
   expect_exit(0)
-  expect_match("${err}" "\ndemo: the sensor has left: [0-9]+ samples received\n" "standard error")
+  expect_match("${err}" "\ndemo: the sensor has left: [0-9]+ samples? received\n" "standard error")
 
 elseif(CASE STREQUAL "file_collisions")
   # An output that is the trace or another output, after links, is a bad command line: one
@@ -931,9 +956,10 @@ elseif(CASE STREQUAL "planted_library")
 elseif(CASE STREQUAL "ctrl_c")
   # Ctrl-C on the demo's console (ctrl_c_run.c presses it once the run is under way) ends the run
   # as quit does: the closing records, the summary, every row of the CSV, the plot and the raw
-  # records written, exit 0, and the console's VT mode and code page, which the run changed, put
-  # back. Wine makes a console of the terminal it runs on (and without a display none of its
-  # own), so the helper runs on one of script's.
+  # records written, exit 0, and the console's VT mode and code page as they were. Wine makes a
+  # console of the terminal it runs on (and without a display none of its own), so the helper
+  # runs on one of script's; that console takes the VT mode but shows the sequences as text, so
+  # the demo leaves the mode and the code page as they are and prints lines.
   string(REPLACE "/" "\\" demo_path "Z:${DEMO}")
   set(command "")
   foreach(word ${EMULATOR} "${CTRL_C_RUN}" "${demo_path}" --simulate --seconds 100 --period 20 --csv samples.csv
@@ -951,7 +977,7 @@ elseif(CASE STREQUAL "ctrl_c")
   if(NOT status EQUAL 0)
     message(FATAL_ERROR "ctrl_c_run could not press Ctrl-C on the demo's run")
   endif()
-  expect_lines("${report}" "report" "^before: code page 437, VT off\nduring: code page 65001, VT on\nexit 0\nafter: code page 437, VT off\n$")
+  expect_lines("${report}" "report" "^before: code page 437, VT off\nduring: code page 437, VT off\nexit 0\nafter: code page 437, VT off\n$")
   expect_lines("${err}" "standard error" "\ndemo: interrupted\n" "log: HostEnableSensor\\(1, 0\\)\n"
                "\ndemo: the plot written to run.svg\n")
   if(NOT err MATCHES "\ndemo: ([0-9]+) samples received in [^\n]*, ([0-9]+) records written to records.bin\n")

@@ -25,10 +25,14 @@ TEST(LiveView, WritesTheStatusAsThreeLinesOfFixedLayout) {
         {{-0.004, 0.010, -0.999, 1.0, 0, 10.0, 99.8, 100, 42},
          {"x -0.004 g  y +0.010 g  z -0.999 g  |g| 1.000",
           "rate   10.0/s  interval    99.8 ms  asked  100 ms  samples       42", "orientation 0 (landscape)"}},
-        // Nothing yet; a value that rounds to zero has no minus sign.
-        {{1.5, -0.0001, -9.9994, 9.99, 3, 0.0, std::nullopt, std::nullopt, 0},
+        // No sample yet: no values, rather than zeros that look measured.
+        {{},
+         {"no sample yet", "rate    0.0/s  interval       - ms  asked    - ms  samples        0",
+          "orientation 0 (landscape)"}},
+        // One sample, no interval yet; a value that rounds to zero has no minus sign.
+        {{1.5, -0.0001, -9.9994, 9.99, 3, 0.0, std::nullopt, std::nullopt, 1},
          {"x +1.500 g  y +0.000 g  z -9.999 g  |g| 9.990",
-          "rate    0.0/s  interval       - ms  asked    - ms  samples        0", "orientation 3 (portrait flipped)"}},
+          "rate    0.0/s  interval       - ms  asked    - ms  samples        1", "orientation 3 (portrait flipped)"}},
         {{nan, 0.0, 1.0, nan, 7, 250.0, 4.0, 4, 123456789},
          {"x    nan g  y +0.000 g  z +1.000 g  |g|   nan",
           "rate  250.0/s  interval     4.0 ms  asked    4 ms  samples 123456789", "orientation 7 (unknown)"}},

@@ -13,17 +13,9 @@ fi
 demo=$1
 work=$2
 
-if ! command -v tmux >/dev/null; then
-  echo "live_view_tty: tmux is not installed (scripts/setup installs it); skipped"
-  exit 77
-fi
-
+source "$(dirname "$0")/tmux_server.sh" live_view_tty
 rm -rf "$work"
 mkdir -p "$work"
-# A server of its own, on a socket of its own (a short path: sockets have a length limit).
-sockets=$(mktemp -d /tmp/vsn-tmux.XXXXXX)
-tmx() { tmux -S "$sockets/socket" -f /dev/null "$@"; }
-trap 'tmx kill-server 2>/dev/null || true; rm -rf "$sockets"' EXIT
 
 # The pane's screen, without the empty lines below what is written.
 screen() { tmx capture-pane -p -t "$1" | sed -e :a -e '/^\n*$/{$d;N;ba' -e '}'; }

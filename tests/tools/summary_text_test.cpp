@@ -2,6 +2,7 @@
 // simulator's balance as one sentence.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -53,6 +54,23 @@ TEST(SummaryText, GivesTheRateAndTheIntervalsAgainstThePeriodAsked) {
               (Lines{"  rate      16.6 samples/s over 0.36 s, from the first sample to the last",
                      "  interval  min 20.0 ms, mean 60.2 ms, max 110.0 ms",
                      "  asked     20 ms; 20.5 ms on average since, within 10 % of it"}));
+    // The sensor's minimum, when the host learned it, is named where the period asked is below it.
+    const struct {
+        std::uint32_t askedMs;
+        std::optional<std::uint32_t> minimumMs;
+        std::string line;
+    } minimums[] = {
+        {10, 16,
+         "  asked     10 ms; 16.0 ms on average since, not within 10 % of it; below the sensor's minimum, 16 ms, "
+         "which applies instead"},
+        {16, 16, "  asked     16 ms; 16.0 ms on average since, within 10 % of it"},
+        {10, std::nullopt, "  asked     10 ms; 16.0 ms on average since, not within 10 % of it"},
+    };
+    for (const auto& row : minimums) {
+        RunSummary summary = EvenRun(5, 16.0, row.askedMs, 0.0).Summarize();
+        summary.sensorMinimumMs = row.minimumMs;
+        EXPECT_EQ(SummaryLines(summary).back(), row.line);
+    }
     SampleLog unasked;
     unasked.AddSample({0.0, 0.0, 0.0, 1.0});
     unasked.AddSample({25.0, 0.0, 0.0, 1.0});
@@ -67,22 +85,30 @@ TEST(SummaryText, SaysInOneSentenceWhatTheLibraryGaveBackAndWhatItKeeps) {
     } rows[] = {
         {{1, 0, 1, 0, 0, 0},
          true,
-         "all objects handed to the library were given back, except the manager and the sensor it keeps"},
-        {{1, 0, 0, 0, 0, 0}, false, "all objects handed to the library were given back, except the manager it keeps"},
+         "all objects handed to the library were given back, but for the manager and the sensor, which it keeps while "
+         "it is "
+         "loaded: by design, all is well"},
+        {{1, 0, 0, 0, 0, 0},
+         false,
+         "all objects handed to the library were given back, but for the manager, which it keeps while it is loaded: "
+         "by "
+         "design, all is well"},
         {{0, 0, 0, 0, 0, 0}, false, "all objects handed to the library were given back"},
         {{0, 0, 0, 0, 0, 0}, true, "all objects handed to the library were given back"},
         // A sensor alive after a setup that failed is not one the library keeps.
         {{1, 0, 1, 0, 0, 0},
          false,
-         "not all objects handed to the library were given back: 1 sensor still alive, besides the manager it keeps"},
+         "not all objects handed to the library were given back: 1 sensor still alive, besides the manager, which it "
+         "keeps while it is loaded (by design)"},
         {{1, 0, 1, 2, 3, 0},
          true,
          "not all objects handed to the library were given back: 3 value sets and 2 data reports still alive, "
-         "besides the manager and the sensor it keeps"},
+         "besides the manager and the sensor, which it keeps while it is loaded (by design)"},
         {{2, 1, 2, 1, 1, 1},
          true,
          "not all objects handed to the library were given back: 1 sensor manager, 1 sensor collection, 1 sensor, "
-         "1 value set, 1 data report and 1 class object still alive, besides the manager and the sensor it keeps"},
+         "1 value set, 1 data report and 1 class object still alive, besides the manager and the sensor, which it "
+         "keeps while it is loaded (by design)"},
         {{0, 4, 0, 0, 0, 0},
          true,
          "not all objects handed to the library were given back: 4 sensor collections still alive"},

@@ -62,9 +62,11 @@ void Console::Record(const char* line) {
     Above(layout_.view, "", line);
 }
 
-void Console::Note(const std::string& line) {
+void Console::Note(const std::string& line) { Note(line.c_str()); }
+
+void Console::Note(const char* line) {
     std::lock_guard lock(mutex_);
-    Above(stderr, "", line.c_str());
+    Above(stderr, "", line);
 }
 
 void Console::Error(const std::string& message) {

@@ -47,6 +47,7 @@ public:
     void Record(const char* line);
     // A line of the demo's own, on standard error.
     void Note(const std::string& line);
+    void Note(const char* line);
     // "vexa-sensor-demo: <message>", on standard error.
     void Error(const std::string& message);
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <charconv>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -16,6 +17,7 @@
 #include "demo/console.h"
 #include "demo/demo_events.h"
 #include "demo/library_exports.h"
+#include "demo/number_text.h"
 #include "demo/output_file.h"
 #include "demo/receiver.h"
 #include "demo/receiver_commands.h"
@@ -48,18 +50,29 @@ struct HostWiring {
     std::uint64_t leaveAfter = 0;   // 0: the sensor stays
     std::atomic<std::uint64_t> samplesSeen{0};
     std::atomic<std::uint64_t> samplesDropped{0};
-    std::atomic<bool> sensorLeft{false};  // the library has logged the accelerometer's leave
-    Simulation* simulation = nullptr;     // with --simulate; used on the host thread only
-    bool remote = false;                  // --connect: the host is another process
+    std::atomic<bool> sensorLeft{false};            // the library has logged the accelerometer's leave
+    std::atomic<std::uint32_t> minimumPeriodMs{0};  // as the library logged it; 0: not yet
+    Simulation* simulation = nullptr;               // with --simulate; used on the host thread only
+    bool remote = false;                            // --connect: the host is another process
 };
 HostWiring g_host;
 
 // The library's line of the accelerometer's leave: a host learns of it only through the log.
 constexpr char kLeaveLine[] = "Sensor 1 has disappeared";
 
+// The library's line of the sensor's minimum period, followed by the ms.
+constexpr char kMinimumLine[] = "Minimum sample period is ";
+
 // LogCallback: on the calling thread, which is the sensor's for lines of the sample path.
 void OnLog(const char* line) {
     if (line != nullptr && std::strcmp(line, kLeaveLine) == 0) g_host.sensorLeft.store(true);
+    if (line != nullptr && std::strncmp(line, kMinimumLine, sizeof kMinimumLine - 1) == 0) {
+        const char* const digits = line + sizeof kMinimumLine - 1;
+        const char* const end = digits + std::strlen(digits);
+        std::uint32_t ms = 0;
+        const auto [stop, error] = std::from_chars(digits, end, ms);
+        if (error == std::errc() && stop == end) g_host.minimumPeriodMs.store(ms);
+    }
     g_host.console->Log(line);
 }
 
@@ -124,6 +137,8 @@ Step Obey(const std::string& line, Receiver& receiver, Viewer& viewer, Console& 
             console.Note("host: display orientation " + std::to_string(command.value));
             break;
         case Command::Kind::Status:
+            console.Note(receiver.askedEnabled() ? "status: sensor enabled, as the receiver asked last"
+                                                 : "status: sensor disabled, as the receiver asked last");
             for (const std::string& status : viewer.StatusLines()) console.Note("status: " + status);
             break;
         case Command::Kind::Wait: return {false, command.value};
@@ -170,9 +185,13 @@ const char* WhyNoMoreSamples(const Options& options, const Receiver& receiver, b
 
 // "demo: the trace has ended: 1 of 3 samples received".
 RunEnd SamplesStopped(const Options& options, const Receiver& receiver, Console& console, const char* why) {
-    std::string line = std::string("demo: ") + why + ": " + std::to_string(receiver.samplesReceived());
-    if (options.samples) line += " of " + std::to_string(*options.samples);
-    console.Note(line + " samples received");
+    std::string line = std::string("demo: ") + why + ": ";
+    if (options.samples) {
+        line += std::to_string(receiver.samplesReceived()) + " of " + CountOf(*options.samples, "sample", "samples");
+    } else {
+        line += CountOf(receiver.samplesReceived(), "sample", "samples");
+    }
+    console.Note(line + " received");
     return RunEnd::NoMoreSamples;
 }
 
@@ -273,6 +292,10 @@ bool SetUpHost(const Options& options, Console& console) {
         return false;
     }
     g_host.exports.HostSetOrientation(options.orientation);
+    // The library logs the call by the name of its general form.
+    console.Note(
+        "host: HostSetupAccelerometer: the library sets up the accelerometer as sensor 1 (its log: "
+        "HostSetupSensor)");
     if (g_host.exports.HostSetupAccelerometer(OnSample) != 1) {
         console.Error("HostSetupAccelerometer failed: no usable accelerometer");
         return false;
@@ -284,11 +307,11 @@ bool SetUpHost(const Options& options, Console& console) {
 // when its records were written.
 std::string Summary(const Receiver& receiver, const RawRecordFile* raw, double elapsed, const RunSummary& summary) {
     std::string text =
-        "demo: " + std::to_string(receiver.samplesReceived()) + " samples received in " + Seconds(elapsed);
+        "demo: " + CountOf(receiver.samplesReceived(), "sample", "samples") + " received in " + Seconds(elapsed);
     if (const std::uint64_t dropped = g_host.samplesDropped.load()) {
         text += ", " + std::to_string(dropped) + " more not forwarded after the limit";
     }
-    if (raw != nullptr) text += ", " + std::to_string(raw->records()) + " records written to " + raw->name();
+    if (raw != nullptr) text += ", " + CountOf(raw->records(), "record", "records") + " written to " + raw->name();
     for (const std::string& line : SummaryLines(summary)) text += "\n" + line;
     return text;
 }
@@ -352,12 +375,16 @@ int ListAccelerometersOnOffer(const Options& options, Console& console) {
     return listing.outcome == AccelerometerListing::Outcome::Failed || !written ? 1 : 0;
 }
 
+// Whether the run asks for the live view: --live, or a terminal to show it on.
+bool WantsLive(const Options& options, std::FILE* view) {
+    return options.view == ViewMode::Live || (options.view == ViewMode::Auto && IsTerminal(view));
+}
+
 // Where the records and the status block go, and whether the view is live.
 Console::Layout ChooseLayout(const Options& options, const VtConsole& vt, std::FILE* view) {
     Console::Layout layout;
     layout.view = view;
-    layout.live = options.view == ViewMode::Live || (options.view == ViewMode::Auto && IsTerminal(view));
-    layout.live = layout.live && vt.enabled();
+    layout.live = WantsLive(options, view) && vt.enabled();
     layout.prompt = layout.live && options.interactive && IsTerminal(stdin);
     layout.notesOnView = view == stderr || IsTerminal(stderr);
     return layout;
@@ -476,7 +503,7 @@ int ServeReceivers(const Options& options, Console& console) {
     server.reset();
     g_host.server = nullptr;
     const std::uint64_t sent = g_host.samplesSeen.load() - g_host.samplesDropped.load();
-    console.Note("demo: " + std::to_string(sent) + " samples sent to receivers");
+    console.Note("demo: " + CountOf(sent, "sample", "samples") + " sent to receivers");
     if (simulation) FinishSimulation(*simulation, options, console, true);
     return 0;
 }
@@ -487,6 +514,7 @@ int RunDemo(const Options& options) {
     // Never destroyed: the library keeps the log callback that writes to it, and the thread
     // that reads the console's input reaches it, for the life of the process.
     static Console& console = *new Console;
+    BufferStandardStreams();  // the console flushes each line and each redraw
 #ifndef _WIN32
     // A pipe whose reader has gone is a write that fails (EPIPE), so that the run ends as it
     // ends on Windows: closed properly, without a line, exit 1.
@@ -511,7 +539,7 @@ int RunDemo(const Options& options) {
         layout.prompt = false;
     }
     console.Configure(layout);
-    if (options.view == ViewMode::Live && !layout.live) {
+    if (WantsLive(options, view) && !layout.live) {
         console.Note("demo: this console takes no VT100 sequences; one line per record instead");
     }
 
@@ -546,6 +574,10 @@ int RunDemo(const Options& options) {
     g_host.sampleLimit = options.samples.value_or(0);
     g_host.remote = options.connect.has_value();
     console.Note(Introduction(options));
+    if (!options.plotFile.empty() && !IsSvgName(options.plotFile)) {
+        console.Note("demo: --plot writes an SVG picture, whatever the name: " + text::Escaped(options.plotFile) +
+                     " will hold SVG");
+    }
     std::optional<Simulation> simulation;
     if (options.connect) {
         if (!(client = ConnectToHost(*options.connect, receiver, events, error))) {
@@ -585,6 +617,7 @@ int RunDemo(const Options& options) {
     if (client) {
         client.reset();  // the disable reaches the host, and no record comes after
     } else {
+        console.Note("host: the run ends: the host sends the receiver Reattach and StopReceiver as it closes");
         g_host.exports.SensorMsgSendReattach(kAccelerometer, ToReceiver);
         g_host.exports.SensorMsgSendStopReceiver(ToReceiver);
     }
@@ -601,7 +634,7 @@ int RunDemo(const Options& options) {
         WriteFailure failure = viewer.CsvFailure();
         KeepFirst(failure, csv.Finish());
         outputs.push_back({csv.name(), failure, csv.inPlace(),
-                           std::to_string(rows) + " rows of samples written to " + csv.name(),
+                           CountOf(rows, "row", "rows") + " of samples written to " + csv.name(),
                            [&csv](std::string& why) { return csv.Commit(why); }});
     }
     if (plot.get() != nullptr) {
@@ -640,7 +673,9 @@ int RunDemo(const Options& options) {
     }
 
     const bool rawWritten = raw && outputs[rawAt].written;
-    console.Note(Summary(receiver, rawWritten ? raw.get() : nullptr, elapsed, viewer.Summarize()));
+    RunSummary summary = viewer.Summarize();
+    if (const std::uint32_t minimum = g_host.minimumPeriodMs.load()) summary.sensorMinimumMs = minimum;
+    console.Note(Summary(receiver, rawWritten ? raw.get() : nullptr, elapsed, summary));
     if (simulation) FinishSimulation(*simulation, options, console, true);
     for (const FinishedOutput& output : outputs) {
         if (output.written && !output.line.empty()) console.Note("demo: " + output.line);

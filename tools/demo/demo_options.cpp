@@ -7,6 +7,7 @@
 
 #include "demo/output_file.h"
 #include "text/escaped_text.h"
+#include "vexa_sensor_native_version.h"
 
 #ifndef VSN_LIBRARY_FILE_NAME
 #error "VSN_LIBRARY_FILE_NAME names the library's file; the build defines it"
@@ -61,6 +62,21 @@ bool OnlyForTheReceiver(std::string_view name) {
     return name == "--period" || name == "--csv" || name == "--plot" || name == "--raw" || name == "--live" ||
            name == "--lines";
 }
+
+}  // namespace
+
+bool IsSvgName(std::string_view name) {
+    constexpr std::string_view kSvg = ".svg";
+    if (name.size() <= kSvg.size()) return false;
+    const std::string_view end = name.substr(name.size() - kSvg.size());
+    for (std::size_t index = 0; index < kSvg.size(); ++index) {
+        const char c = end[index];
+        if ((c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c) != kSvg[index]) return false;
+    }
+    return true;
+}
+
+namespace {
 
 void ApplyFlag(std::string_view name, Options& options) {
     if (name == "--simulate") options.source = SensorSource::Simulated;
@@ -196,9 +212,9 @@ ParsedOptions ParseOptions(const std::vector<std::string>& arguments) {
         const std::string& argument = arguments[index];
         const std::size_t equals = argument.find('=');
         const std::string name = argument.substr(0, equals);
-        if (name == "--help" || name == "-h") {
+        if (name == "--help" || name == "-h" || name == "--version") {
             if (equals != std::string::npos) return fail(name + " takes no value");
-            parsed.outcome = ParsedOptions::Outcome::Help;
+            parsed.outcome = name == "--version" ? ParsedOptions::Outcome::Version : ParsedOptions::Outcome::Help;
             return parsed;
         }
         if (IsFlag(name)) {
@@ -297,7 +313,7 @@ std::string Usage() {
         "  --csv FILE         every sample received, as rows of time_ms,x_g,y_g,z_g, a trace\n"
         "                     that --replay takes ('-': standard output)\n"
         "  --plot FILE        x, y and z against time, with the periods asked marked, as an\n"
-        "                     SVG picture written at the end\n"
+        "                     SVG picture written at the end, whatever FILE's name\n"
         "  --raw FILE         write every record to FILE as it would go on the wire, 36 bytes\n"
         "                     each, in the order they cross, both directions ('-': standard\n"
         "                     output)\n"
@@ -317,6 +333,7 @@ std::string Usage() {
     text += std::string("  --library FILE     load the library from FILE (default ") + DefaultLibraryFile() + ")\n";
     text +=
         "  --help             show this help\n"
+        "  --version          show the demo's version and the library's it was built with\n"
         "\n";
     text += ScenariosText();
     text +=
@@ -329,6 +346,11 @@ std::string Usage() {
 
 std::string ScenariosText() {
     return "Scenarios (--scenario NAME), each on the simulated service, and what they show:\n" + ScenarioList();
+}
+
+std::string VersionText() {
+    return std::string("vexa-sensor-demo ") + VSN_VERSION_STRING + "\nlibrary: Vexa-Sensor-Native " +
+           VSN_VERSION_STRING + " (vexa_sensor_native_version.h)\n";
 }
 
 }  // namespace vsn::demo

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "demo/demo_scenarios.h"
@@ -61,7 +62,7 @@ struct Options {
 };
 
 struct ParsedOptions {
-    enum class Outcome { Run, Help, ScenarioHelp, Error };
+    enum class Outcome { Run, Help, Version, ScenarioHelp, Error };
     Outcome outcome = Outcome::Run;
     Options options;
     std::string error;           // for Error: one line, without the program's name
@@ -87,6 +88,14 @@ std::string Usage();
 
 // The scenarios, a heading and one line each, ending in a line break (--scenario help).
 std::string ScenariosText();
+
+// Whether `name` ends in ".svg", in any case: --plot writes SVG to any name, with a note when
+// it does not.
+bool IsSvgName(std::string_view name);
+
+// --version: "vexa-sensor-demo 1.1.0" and, on a line of its own, the library's version as the
+// header the demo was built with gives it.
+std::string VersionText();
 
 // The library's file name that the demo loads when --library does not say: the name the build
 // gives it, found beside the demo (its run path on Linux, its folder on Windows).

@@ -57,13 +57,17 @@ std::vector<std::string> StatusLines(const LiveStatus& status) {
     std::vector<std::string> lines(3);
 
     std::string& values = lines[0];
-    Axis(values, "x", status.x);
-    values += "  ";
-    Axis(values, "y", status.y);
-    values += "  ";
-    Axis(values, "z", status.z);
-    values += "  |g| ";
-    AppendFixed(values, status.magnitude, 3, false, 5);
+    if (status.samples == 0) {
+        values = "no sample yet";
+    } else {
+        Axis(values, "x", status.x);
+        values += "  ";
+        Axis(values, "y", status.y);
+        values += "  ";
+        Axis(values, "z", status.z);
+        values += "  |g| ";
+        AppendFixed(values, status.magnitude, 3, false, 5);
+    }
 
     std::string& timing = lines[1];
     timing += "rate ";

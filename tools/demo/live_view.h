@@ -35,7 +35,7 @@ LiveStatus StatusAt(const SampleLog& log, double nowMs);
 
 // Three lines; the columns keep their place from one call to the next (values of g below 10,
 // rates below 10000 per second, intervals below 100000 ms):
-//   "x -0.004 g  y +0.010 g  z -0.999 g  |g| 1.000"
+//   "x -0.004 g  y +0.010 g  z -0.999 g  |g| 1.000" ("no sample yet" before the first)
 //   "rate   10.0/s  interval    99.8 ms  asked  100 ms  samples       42"
 //   "orientation 0 (landscape)"
 std::vector<std::string> StatusLines(const LiveStatus& status);

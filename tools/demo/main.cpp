@@ -16,6 +16,9 @@ int main(int argc, char** argv) {
         const vsn::demo::ParsedOptions parsed = vsn::demo::ParseOptions(arguments);
         switch (parsed.outcome) {
             case vsn::demo::ParsedOptions::Outcome::Help: std::fputs(vsn::demo::Usage().c_str(), stdout); return 0;
+            case vsn::demo::ParsedOptions::Outcome::Version:
+                std::fputs(vsn::demo::VersionText().c_str(), stdout);
+                return 0;
             case vsn::demo::ParsedOptions::Outcome::ScenarioHelp:
                 std::fputs(vsn::demo::ScenariosText().c_str(), stdout);
                 return 0;

@@ -50,4 +50,8 @@ void AppendFixed(std::string& out, double value, int decimals, bool plus, std::s
     out.append(text, length);
 }
 
+std::string CountOf(long long count, const char* one, const char* many) {
+    return std::to_string(count) + " " + (count == 1 ? one : many);
+}
+
 }  // namespace vsn::demo

@@ -18,6 +18,9 @@ inline constexpr std::size_t kFixedNumberChars = 330;
 // and the infinities are "nan", "inf", "-inf" ("+inf" with `plus`).
 char* WriteFixed(char* first, char* last, double value, int decimals, bool plus = false);
 
+// "1 sample", "2 samples": `count` and the noun that goes with it.
+std::string CountOf(long long count, const char* one, const char* many);
+
 // WriteFixed's text appended to `out`, right-aligned in `width` characters (never cut).
 void AppendFixed(std::string& out, double value, int decimals, bool plus = false, std::size_t width = 0);
 

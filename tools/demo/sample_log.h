@@ -50,6 +50,9 @@ struct RunSummary {
     // That mean within kPeriodTolerance of the asked period; false without an asked period (or a
     // zero one) or without intervals since.
     bool nearAskedPeriod = false;
+    // The sensor's minimum period, ms, as the host learned it; none when it did not. An asked
+    // period below it gets the minimum.
+    std::optional<std::uint32_t> sensorMinimumMs;
 };
 
 class SampleLog {

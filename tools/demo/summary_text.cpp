@@ -26,10 +26,6 @@ std::string Join(const std::vector<std::string>& parts) {
     return text;
 }
 
-std::string Count(std::int32_t count, const char* one, const char* many) {
-    return std::to_string(count) + " " + (count == 1 ? one : many);
-}
-
 }  // namespace
 
 std::vector<std::string> SummaryLines(const RunSummary& summary) {
@@ -47,6 +43,10 @@ std::vector<std::string> SummaryLines(const RunSummary& summary) {
             asked += Fixed(summary.meanIntervalSinceAskedMs, 1) + " ms on average since, ";
             asked += summary.nearAskedPeriod ? "within " : "not within ";
             asked += std::to_string(static_cast<int>(std::lround(kPeriodTolerance * 100))) + " % of it";
+        }
+        if (summary.sensorMinimumMs && *summary.askedPeriodMs < *summary.sensorMinimumMs) {
+            asked += "; below the sensor's minimum, " + std::to_string(*summary.sensorMinimumMs) +
+                     " ms, which applies instead";
         }
         lines.push_back(std::move(asked));
     }
@@ -75,14 +75,15 @@ std::string BalanceSentence(const VsnSimCensus& alive, bool sensorInUse) {
     };
     std::vector<std::string> left;
     for (const auto& kind : kinds) {
-        if (kind.count != 0) left.push_back(Count(kind.count, kind.one, kind.many));
+        if (kind.count != 0) left.push_back(CountOf(kind.count, kind.one, kind.many));
     }
-    const std::string keeps = kept.empty() ? "" : Join(kept) + " it keeps";
+    const std::string keeps = kept.empty() ? "" : Join(kept) + ", which it keeps while it is loaded";
     if (left.empty()) {
-        return "all objects handed to the library were given back" + (keeps.empty() ? "" : ", except " + keeps);
+        return "all objects handed to the library were given back" +
+               (keeps.empty() ? "" : ", but for " + keeps + ": by design, all is well");
     }
     return "not all objects handed to the library were given back: " + Join(left) + " still alive" +
-           (keeps.empty() ? "" : ", besides " + keeps);
+           (keeps.empty() ? "" : ", besides " + keeps + " (by design)");
 }
 
 }  // namespace vsn::demo

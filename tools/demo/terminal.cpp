@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <condition_variable>
 #include <mutex>
+#include <optional>
 #include <utility>
 
 #ifdef _WIN32
@@ -55,6 +56,13 @@ BOOL WINAPI OnConsoleControl(DWORD type) {
 #endif
 
 }  // namespace
+
+void BufferStandardStreams() {
+    // Static: the streams use them until the process ends.
+    static char out[kStreamBuffer], err[kStreamBuffer];
+    std::setvbuf(stdout, out, _IOFBF, sizeof out);
+    std::setvbuf(stderr, err, _IOFBF, sizeof err);
+}
 
 ConsoleInterrupt::ConsoleInterrupt(std::function<void()> interrupt) {
     {
@@ -110,6 +118,52 @@ std::size_t TerminalColumns(std::FILE* stream) {
     return columns > 0 ? static_cast<std::size_t>(columns) : 0;
 }
 
+namespace {
+
+// A screen buffer of the console's that is never shown, closed when it goes.
+class HiddenScreen {
+public:
+    HiddenScreen()
+        : handle_(CreateConsoleScreenBuffer(GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                            CONSOLE_TEXTMODE_BUFFER, nullptr)) {}
+    ~HiddenScreen() {
+        if (valid()) CloseHandle(handle_);
+    }
+    HiddenScreen(const HiddenScreen&) = delete;
+    HiddenScreen& operator=(const HiddenScreen&) = delete;
+
+    bool valid() const { return handle_ != nullptr && handle_ != INVALID_HANDLE_VALUE; }
+    HANDLE get() const { return handle_; }
+
+private:
+    HANDLE handle_;
+};
+
+std::optional<SHORT> CursorColumn(HANDLE screen) {
+    CONSOLE_SCREEN_BUFFER_INFO info;
+    if (GetConsoleScreenBufferInfo(screen, &info) == 0) return std::nullopt;
+    return info.dwCursorPosition.X;
+}
+
+// Whether the console acts on VT100 sequences, tried where nobody sees it: a console that keeps
+// the mode's flag but shows the sequences as text (Wine's, on a Unix terminal) moves the cursor
+// over a sequence that only sets the colours back.
+bool ActsOnSequences() {
+    const HiddenScreen screen;
+    DWORD mode = 0;
+    if (!screen.valid() || GetConsoleMode(screen.get(), &mode) == 0 ||
+        SetConsoleMode(screen.get(), mode | ENABLE_VIRTUAL_TERMINAL_PROCESSING) == 0) {
+        return false;
+    }
+    constexpr char kReset[] = "\x1b[0m";
+    const std::optional<SHORT> before = CursorColumn(screen.get());
+    DWORD written = 0;
+    if (!before || WriteConsoleA(screen.get(), kReset, sizeof kReset - 1, &written, nullptr) == 0) return false;
+    return CursorColumn(screen.get()) == before;
+}
+
+}  // namespace
+
 VtConsole::VtConsole(std::FILE* stream) {
     const HANDLE console = HandleOf(stream);
     DWORD mode = 0;
@@ -121,6 +175,14 @@ VtConsole::VtConsole(std::FILE* stream) {
         }
         console_ = console;
         mode_ = mode;
+    }
+    // The mode read back, and the sequences tried: a console may take the flag and ignore it.
+    DWORD now = 0;
+    if (GetConsoleMode(console, &now) == 0 || (now & ENABLE_VIRTUAL_TERMINAL_PROCESSING) == 0 || !ActsOnSequences()) {
+        enabled_ = false;
+        if (console_ != nullptr) SetConsoleMode(console_, mode_);
+        console_ = nullptr;
+        return;
     }
     const UINT codePage = GetConsoleOutputCP();
     if (codePage != CP_UTF8 && SetConsoleOutputCP(CP_UTF8) != 0) codePage_ = codePage;

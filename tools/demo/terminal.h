@@ -14,10 +14,17 @@ bool IsTerminal(std::FILE* stream);
 // The terminal's width in columns; 0 when `stream` is not a terminal or does not say.
 std::size_t TerminalColumns(std::FILE* stream);
 
+// Standard output and standard error fully buffered, for writers that flush each line or
+// redraw themselves (Console): a line goes in one write, not one per character (Windows' C
+// library writes an unbuffered stream byte by byte, and asks the console's mode for each write).
+// Before anything is written to either.
+void BufferStandardStreams();
+inline constexpr std::size_t kStreamBuffer = 4096;  // what the C libraries give a file
+
 // For its lifetime, the console of `stream` reads VT100 sequences and UTF-8: on Windows
 // ENABLE_VIRTUAL_TERMINAL_PROCESSING in the console's mode and the UTF-8 output code page, both
-// put back as they were when it goes. Elsewhere, and for a stream that is not a console, there
-// is nothing to switch on.
+// put back as they were when it goes; both left as they are where the console would not act on
+// the sequences. Elsewhere, and for a stream that is not a console, there is nothing to switch on.
 class VtConsole {
 public:
     explicit VtConsole(std::FILE* stream);
@@ -25,7 +32,8 @@ public:
     VtConsole(const VtConsole&) = delete;
     VtConsole& operator=(const VtConsole&) = delete;
 
-    // False when the console would not take the sequences (a Windows console before Windows 10).
+    // False when the console would not take the sequences (a Windows console before Windows 10),
+    // or takes the mode but shows them as text (Wine's console on a Unix terminal).
     bool enabled() const { return enabled_; }
 
 private:

@@ -23,6 +23,10 @@ void Viewer::Cross(const char* direction, const VsnRecvEvent& record) {
     const double timeMs = NowMs();
     log_.AddRecord(timeMs, record);
     const bool sample = record.type == VSN_RECV_ACCELEROMETER_EVENT;
+    if (record.type == VSN_RECV_ENABLE_SENSOR || record.type == VSN_RECV_DISABLE_SENSOR) {
+        disableAsked_ = record.type == VSN_RECV_DISABLE_SENSOR;
+        lateNoted_ = false;
+    }
     if (sample && csv_) csv_->Write(log_.samples().back());
     if (sample && live_) return;
     char line[32 + kRecordTextChars];
@@ -30,6 +34,11 @@ void Viewer::Cross(const char* direction, const VsnRecvEvent& record) {
     if (stamp <= 0 || static_cast<std::size_t>(stamp) >= sizeof line) return;
     WriteRecordText(record, line + stamp, sizeof line - static_cast<std::size_t>(stamp));
     console_.Record(line);
+    // The library may have been delivering it as the disable came: it is no fault.
+    if (sample && disableAsked_ && !lateNoted_) {
+        lateNoted_ = true;
+        console_.Note("demo: that sample was already on its way when the receiver asked to disable the sensor");
+    }
 }
 
 void Viewer::OrientationSet(std::uint32_t orientation) {

@@ -3,7 +3,8 @@
 // periods asked, orientations set: sample_log.h) for the status block, the summary and the
 // plot; each sample is written to the CSV as it comes; and each record is printed as a line,
 // "  1234.5 ms  receiver <- AccelerometerEvent ...", but for the samples in the live view,
-// whose status block shows them instead.
+// whose status block shows them instead. The first sample printed after a DisableSensor gets a
+// note: it was on its way before the disable.
 //
 // Threads: every member from any thread, one at a time under the viewer's lock; Cross comes
 // on the sensor's thread for samples.
@@ -57,6 +58,8 @@ private:
     mutable std::mutex mutex_;
     Console& console_;
     const bool live_;
+    bool disableAsked_ = false;  // the receiver's last request of the two was DisableSensor
+    bool lateNoted_ = false;     // a sample after it has been explained
     std::optional<CsvWriter> csv_;
     SampleLog log_;
     Clock::time_point start_ = Clock::now();
