@@ -34,7 +34,8 @@ set(kinds
   "mingw-w64 printf ~ ^lib64_libmingwex_a-mingw_(pformat|v?s?n?f?printf)\\.o$ ~ Keith Marshall"
   "mingw-w64 run time ~ ^lib64_lib(mingw32|mingwex|msvcrt_common|msvcrt_extra)_a- ~ Copyright (c) 2009-2016 the mingw-w64 project"
   "winpthreads ~ ^libwinpthread_la- ~ Copyright (c) 2011-2016 mingw-w64 project"
-  "an import library's stub ~ ^lib[a-z0-9_]+(h|t|s[0-9]+)\\.o$ ~ ")
+  "an import library's stub ~ ^lib[a-z0-9_]+(h|t|s[0-9]+)\\.o$ ~ "
+  "a stub of the project's own import libraries (GNU ld) ~ ^Vexa_Sensor_[A-Za-z]+_dll_(d[0-9]+|h|t)\\.o$ ~ ")
 
 foreach(map IN LISTS MAPS)
   get_filename_component(binary "${map}" NAME_WLE)
