@@ -390,6 +390,21 @@ Console::Layout ChooseLayout(const Options& options, const VtConsole& vt, std::F
     return layout;
 }
 
+// The host's side of a run: the log routed, the simulated service started when asked, the library
+// set up (step 4 of demo_host.h); false, with the reason printed and the simulation finished, when
+// the host cannot go on.
+bool StartSensor(const Options& options, Console& console, std::optional<Simulation>& simulation) {
+    g_host.exports.LoggerSetCallback(OnLog);
+    if (options.source == SensorSource::Simulated) {
+        if (!simulation.emplace(options).Start(console)) return false;
+        g_host.simulation = &*simulation;
+        if (options.scenario != nullptr) g_host.leaveAfter = options.scenario->leaveAfter;
+    }
+    if (SetUpHost(options, console)) return true;
+    if (simulation) FinishSimulation(*simulation, options, console, false);
+    return false;
+}
+
 // --connect: the records off the transport to the receiver, as the library's send function
 // hands them over in one process; past --samples, samples are no longer shown. The host's end,
 // its StopReceiver or the connection's, ends the run.
@@ -467,17 +482,8 @@ int ServeReceivers(const Options& options, Console& console) {
     g_host.events = events.get();
     g_host.sampleLimit = options.samples.value_or(0);
     console.Note(Introduction(options));
-    g_host.exports.LoggerSetCallback(OnLog);
     std::optional<Simulation> simulation;
-    if (options.source == SensorSource::Simulated) {
-        if (!simulation.emplace(options).Start(console)) return 1;
-        g_host.simulation = &*simulation;
-        if (options.scenario != nullptr) g_host.leaveAfter = options.scenario->leaveAfter;
-    }
-    if (!SetUpHost(options, console)) {
-        if (simulation) FinishSimulation(*simulation, options, console, false);
-        return 1;
-    }
+    if (!StartSensor(options, console, simulation)) return 1;
     std::unique_ptr<RecordServer> server =
         RecordServer::Start(*options.serve, options.http,
                             {ToLibrary, [](const std::string& line) { g_host.console->Note("demo: " + line); }}, error);
@@ -584,17 +590,8 @@ int RunDemo(const Options& options) {
             console.Error(error);
             return 1;
         }
-    } else {
-        g_host.exports.LoggerSetCallback(OnLog);
-        if (options.source == SensorSource::Simulated) {
-            if (!simulation.emplace(options).Start(console)) return 1;
-            g_host.simulation = &*simulation;
-            if (options.scenario != nullptr) g_host.leaveAfter = options.scenario->leaveAfter;
-        }
-        if (!SetUpHost(options, console)) {
-            if (simulation) FinishSimulation(*simulation, options, console, false);
-            return 1;
-        }
+    } else if (!StartSensor(options, console, simulation)) {
+        return 1;
     }
 
     const auto start = std::chrono::steady_clock::now();
