@@ -27,11 +27,6 @@ SensorRecord* SensorRegistry::FindSensorRecord(std::int32_t handle) const {
     return FindLocked(handle);
 }
 
-void SensorRegistry::Register(std::int32_t handle, SensorRecord* record) {
-    MutexLock lock(mutex_);
-    records_[handle] = record;
-}
-
 SensorRegistry::Setup SensorRegistry::BeginSetup(std::int32_t handle) {
     MutexLock lock(mutex_);
     if (FindLocked(handle) != nullptr) return Setup::AlreadySetUp;
@@ -47,6 +42,15 @@ void SensorRegistry::EndSetup(std::int32_t handle, SensorRecord* record) {
 }
 
 SensorRegistry& TheSensorRegistry() { return g_registry; }
+
+SetupInProgress::~SetupInProgress() {
+    if (!ended_) registry_.EndSetup(handle_, nullptr);
+}
+
+void SetupInProgress::Register(SensorRecord* record) {
+    ended_ = true;
+    registry_.EndSetup(handle_, record);
+}
 
 ComPtr<ISensorManager> SensorManagerSlot::Get() const {
     // The AddRef is the one platform call made under the lock: it only counts.

@@ -26,8 +26,6 @@ public:
     // The record under `handle`, or null: lower bound on the signed key, found only when the
     // entry's key equals `handle` and its record is set.
     SensorRecord* FindSensorRecord(std::int32_t handle) const;
-    // Creates the entry when `handle` has none; may throw std::bad_alloc.
-    void Register(std::int32_t handle, SensorRecord* record);
 
     // In one step: Begun when `handle` has no record and no setup is in progress (one is then),
     // else why not.
@@ -47,6 +45,24 @@ private:
 };
 
 SensorRegistry& TheSensorRegistry();
+
+// The registry's setup in progress, from a BeginSetup that answered Begun: ended on every way
+// out, registering the record only when Register is called.
+class SetupInProgress {
+public:
+    SetupInProgress(SensorRegistry& registry, std::int32_t handle) noexcept : registry_(registry), handle_(handle) {}
+    SetupInProgress(const SetupInProgress&) = delete;
+    SetupInProgress& operator=(const SetupInProgress&) = delete;
+    ~SetupInProgress();
+
+    // May throw std::bad_alloc, with the setup ended and nothing registered.
+    void Register(SensorRecord* record);
+
+private:
+    SensorRegistry& registry_;
+    std::int32_t handle_;
+    bool ended_ = false;
+};
 
 // The sensor manager slot: one counted reference, or none.
 class SensorManagerSlot {

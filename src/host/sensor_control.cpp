@@ -13,28 +13,6 @@
 namespace vsn {
 namespace {
 
-// The registry's setup in progress, from BeginSetup: ended on every way out, registering the
-// record only when Register is called.
-class SetupInProgress {
-public:
-    explicit SetupInProgress(std::int32_t handle) noexcept : handle_(handle) {}
-    SetupInProgress(const SetupInProgress&) = delete;
-    SetupInProgress& operator=(const SetupInProgress&) = delete;
-    ~SetupInProgress() {
-        if (!ended_) TheSensorRegistry().EndSetup(handle_, nullptr);
-    }
-
-    // May throw std::bad_alloc, with the setup ended and nothing registered.
-    void Register(SensorRecord* record) {
-        ended_ = true;
-        TheSensorRegistry().EndSetup(handle_, record);
-    }
-
-private:
-    std::int32_t handle_;
-    bool ended_ = false;
-};
-
 // SetEventSink, with an exception of the platform's kept in `thrown` (the first one) and taken
 // as a failure, so that the requests that came meanwhile are still applied; the export's guard
 // writes its line once they are.
@@ -102,7 +80,7 @@ std::int32_t HostSetupAccelerometer(AccelerometerSampleFn sampleFn) {
         case SensorRegistry::Setup::InProgress: LogLine("Accelerometer sensor setup is in progress"); return 0;
         case SensorRegistry::Setup::Begun: break;
     }
-    SetupInProgress setup(kAccelerometerHandle);
+    SetupInProgress setup(TheSensorRegistry(), kAccelerometerHandle);
     std::unique_ptr<SensorRecord> record = HostSetupSensor(kAccelerometerHandle, VSN_SENSOR_TYPE_ACCELEROMETER_3D);
     if (!record) return 0;
     record->sampleFn = sampleFn;

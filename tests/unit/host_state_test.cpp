@@ -17,10 +17,6 @@
 #include "standin/testing.h"
 #endif
 
-#ifndef _WIN32
-#include "standin/testing.h"
-#endif
-
 namespace vsn {
 namespace {
 
@@ -106,18 +102,27 @@ TEST_F(HostInitTest, AFailedCallOnAThreadOfAnotherApartmentDoesNotLeaveIt) {
 }
 #endif
 
+// As HostSetupAccelerometer registers: BeginSetup, then the guard, which registers `record`, or
+// without one ends the setup on its way out, as a failed setup does.
+void SetUpHandle(SensorRegistry& registry, std::int32_t handle, SensorRecord* record) {
+    ASSERT_EQ(registry.BeginSetup(handle), SensorRegistry::Setup::Begun) << handle;
+    SetupInProgress setup(registry, handle);
+    if (record != nullptr) setup.Register(record);
+}
+
 TEST(SensorRegistry, FindsOnlyTheExactHandleWithARecord) {
     SensorRegistry registry;
     EXPECT_EQ(registry.FindSensorRecord(1), nullptr);
     SensorRecord record;
-    registry.Register(1, &record);
-    registry.Register(3, nullptr);
+    SetUpHandle(registry, 1, &record);
+    SetUpHandle(registry, 3, nullptr);
     EXPECT_EQ(registry.FindSensorRecord(1), &record);
     for (std::int32_t handle : {0, -1, 2, 3, INT32_MIN, INT32_MAX})
         EXPECT_EQ(registry.FindSensorRecord(handle), nullptr) << handle;
-    SensorRecord replacement;
-    registry.Register(3, &replacement);
-    EXPECT_EQ(registry.FindSensorRecord(3), &replacement);
+    // A setup that registered nothing leaves the handle to a later one.
+    SensorRecord later;
+    SetUpHandle(registry, 3, &later);
+    EXPECT_EQ(registry.FindSensorRecord(3), &later);
 }
 
 }  // namespace
