@@ -26,10 +26,6 @@ std::unique_ptr<SensorRecord> HostSetupSensor(std::int32_t handle, REFGUID type)
 // 1 when the record's current sensor is usable; reads its minimum report interval.
 std::int32_t ConfigureSensor(SensorRecord& record, ISensorManager& manager);
 
-// Asks the user, through `manager`, for access to `sensor` (modal, no parent window); 1 when
-// the request succeeded.
-std::int32_t RequestSensorPermission(ISensorManager& manager, ComPtr<ISensor> sensor);
-
 std::int32_t HostSetupAccelerometer(AccelerometerSampleFn sampleFn);
 void HostEnableSensor(std::int32_t handle, std::int32_t enable);
 void HostSetSensorPeriod(std::int32_t handle, std::uint32_t period);

@@ -82,6 +82,29 @@ void LogVendorAndModel(ISensor* sensor) {
     model.Clear();
 }
 
+// Asks the user, through `manager`, for access to `sensor` (modal, no parent window); 1 when
+// the request succeeded.
+std::int32_t RequestSensorPermission(ISensorManager& manager, ComPtr<ISensor> sensor) {
+    ComPtr<ISensorCollection> collection;
+    HRESULT status = WithObject(
+        CoCreateInstance(VSN_CLSID_SensorCollection, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(collection.Put())),
+        collection);
+    if (FAILED(status)) {
+        LogLine("Cannot create SensorCollection: %s", HResultText(status));
+        return 0;
+    }
+    collection->Clear();
+    collection->Add(sensor.get());
+    // Modal: the platform may run a message loop here, and so host code, which may call any
+    // export; no lock of the library is held.
+    status = manager.RequestPermissions(nullptr, collection.get(), TRUE);
+    if (FAILED(status)) {
+        LogLine("Cannot request sensor permissions: %s", HResultText(status));
+        return 0;
+    }
+    return 1;
+}
+
 }  // namespace
 
 std::unique_ptr<SensorRecord> HostSetupSensor(std::int32_t handle, REFGUID type) {
@@ -180,27 +203,6 @@ std::int32_t ConfigureSensor(SensorRecord& record, ISensorManager& manager) {
     // Stored as read, with no bound or rounding.
     LogLine("Minimum sample period is %d", milliseconds);
     record.minReportInterval = milliseconds;
-    return 1;
-}
-
-std::int32_t RequestSensorPermission(ISensorManager& manager, ComPtr<ISensor> sensor) {
-    ComPtr<ISensorCollection> collection;
-    HRESULT status = WithObject(
-        CoCreateInstance(VSN_CLSID_SensorCollection, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(collection.Put())),
-        collection);
-    if (FAILED(status)) {
-        LogLine("Cannot create SensorCollection: %s", HResultText(status));
-        return 0;
-    }
-    collection->Clear();
-    collection->Add(sensor.get());
-    // Modal: the platform may run a message loop here, and so host code, which may call any
-    // export; no lock of the library is held.
-    status = manager.RequestPermissions(nullptr, collection.get(), TRUE);
-    if (FAILED(status)) {
-        LogLine("Cannot request sensor permissions: %s", HResultText(status));
-        return 0;
-    }
     return 1;
 }
 
