@@ -2,8 +2,6 @@
 
 #include <cstring>
 
-#include "log/status_text.h"
-
 namespace vsn::log_format {
 namespace {
 
@@ -103,8 +101,6 @@ private:
 };
 
 }  // namespace
-
-const char* NarrowText(const StatusText& text) noexcept { return text.get(); }
 
 std::size_t FormatInto(char* out, std::size_t capacity, const char* format, const Arg* args,
                        std::size_t count) noexcept {

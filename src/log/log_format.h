@@ -9,16 +9,14 @@
 #include <cstring>
 #include <string_view>
 #include <type_traits>
+#include <utility>
 
 #include "vsn/platform.h"
 
 namespace vsn {
-
-class StatusText;
-
 namespace log_format {
 
-// What a conversion consumes. "%s" narrow string (the library's own text or a status text,
+// What a conversion consumes. "%s" narrow string (the library's own text or a text argument's,
 // written as it is), "%S" UTF-16 string (text from the platform, written with each control
 // character and each unit above 0xFF as '?'), "%d" and "%0lX" a 32-bit integer, "%p" a pointer.
 enum class ArgKind : std::uint8_t { Narrow, Wide, Int32, Pointer };
@@ -34,9 +32,14 @@ struct Arg {
 std::size_t FormatInto(char* out, std::size_t capacity, const char* format, const Arg* args,
                        std::size_t count) noexcept;
 
+// A text argument of "%s": a type that holds a narrow text and hands it out, or null, through a
+// noexcept NarrowText(const T&) of its own namespace (found by argument-dependent lookup).
 template <typename T>
-inline constexpr bool kIsNarrowString =
-    std::is_same_v<T, const char*> || std::is_same_v<T, char*> || std::is_same_v<T, StatusText>;
+concept TextArgument = std::is_same_v<decltype(NarrowText(std::declval<const T&>())), const char*> &&
+    noexcept(NarrowText(std::declval<const T&>()));
+
+template <typename T>
+inline constexpr bool kIsNarrowString = std::is_same_v<T, const char*> || std::is_same_v<T, char*> || TextArgument<T>;
 
 template <typename T>
 inline constexpr bool kIsWideString = std::is_same_v<T, const WCHAR*> || std::is_same_v<T, WCHAR*>;
@@ -105,13 +108,11 @@ private:
     const char* text_;
 };
 
-const char* NarrowText(const StatusText& text) noexcept;
-inline const char* NarrowText(const char* text) noexcept { return text; }
-
 template <typename T>
 Arg MakeArg(const T& value) noexcept {
     constexpr ArgKind kind = KindOf<T>();
-    if constexpr (kind == ArgKind::Narrow) return {kind, 0, NarrowText(value)};
+    if constexpr (kind == ArgKind::Narrow && TextArgument<T>) return {kind, 0, NarrowText(value)};
+    else if constexpr (kind == ArgKind::Narrow) return {kind, 0, value};
     else if constexpr (kind == ArgKind::Wide) return {kind, 0, value};
     else if constexpr (kind == ArgKind::Int32 && std::is_enum_v<T>) {
         // Read as bits: a platform may pass a number the enumeration does not name.

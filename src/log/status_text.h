@@ -37,6 +37,9 @@ private:
     char* text_ = nullptr;
 };
 
+// Makes a StatusText a text argument of LogLine's "%s".
+inline const char* NarrowText(const StatusText& text) noexcept { return text.get(); }
+
 // The system's one-line text for a status, or a fallback ("IDispatch error #N",
 // "Unknown error 0xN"); empty only when not even the fallback's 32 bytes could be allocated.
 StatusText HResultText(HRESULT status) noexcept;
