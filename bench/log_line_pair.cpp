@@ -14,7 +14,7 @@ namespace vsn::bench {
 
 // The baseline's callback slot, as a host would keep it; not static, so the compiler cannot
 // assume what it holds.
-LogCallbackFn g_baselineLogCallback = nullptr;
+LogCallback g_baselineLogCallback = nullptr;
 
 namespace {
 

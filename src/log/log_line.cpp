@@ -9,12 +9,12 @@ namespace {
 
 // Written by LoggerSetCallback on host threads, read once per line on any thread, always through
 // g_lineCalls, so that a replacement can wait for the lines still being delivered.
-std::atomic<LogCallbackFn> g_logCallback{nullptr};
+std::atomic<LogCallback> g_logCallback{nullptr};
 ReplacingGate g_lineCalls;
 
 }  // namespace
 
-void SetLogCallback(LogCallbackFn callback) noexcept {
+void SetLogCallback(LogCallback callback) noexcept {
     const Exemption exemption;
     g_lineCalls.Replace([callback]() noexcept { g_logCallback.store(callback, std::memory_order_relaxed); });
 }
@@ -31,7 +31,7 @@ void WriteLine(const char* format, const Arg* args, std::size_t count) noexcept 
     VSN_GATE_POINT(LineEntered);
     // Read after entering: a replacement that finds this line counted waits for it. It may have
     // emptied the slot meanwhile.
-    const LogCallbackFn callback = g_logCallback.load(std::memory_order_relaxed);
+    const LogCallback callback = g_logCallback.load(std::memory_order_relaxed);
     if (callback == nullptr) return;
     VSN_GATE_POINT(LineTookCallback);
     callback(line);

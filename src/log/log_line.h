@@ -6,10 +6,9 @@
 #include <cstddef>
 
 #include "log/log_format.h"
+#include "vexa_sensor_native.h"
 
 namespace vsn {
-
-using LogCallbackFn = void (*)(const char* line);
 
 inline constexpr std::size_t kLineBufferSize = 1024;  // 1023 characters and the terminator
 
@@ -17,7 +16,7 @@ inline constexpr std::size_t kLineBufferSize = 1024;  // 1023 characters and the
 // is running on no other thread but those inside HostEnableSensor or LoggerSetCallback, which
 // return into it later (a call from inside the callback does not wait for itself), and no new
 // call of it begins.
-void SetLogCallback(LogCallbackFn callback) noexcept;
+void SetLogCallback(LogCallback callback) noexcept;
 
 namespace log_format {
 // Formats into a line buffer, then reads the callback slot once and delivers the line.

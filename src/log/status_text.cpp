@@ -8,7 +8,6 @@ namespace {
 
 constexpr DWORD kFormatFlags =
     FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS;
-constexpr DWORD kNeutralLanguage = 0x0400;  // LANG_NEUTRAL, SUBLANG_DEFAULT
 constexpr std::size_t kFallbackBytes = 32;
 
 // The system ends its texts with a line break; a log line must not.
@@ -29,8 +28,9 @@ std::uint32_t DispatchCode(HRESULT status) noexcept {
 
 StatusText HResultText(HRESULT status) noexcept {
     char* text = nullptr;
-    const DWORD length = FormatMessageA(kFormatFlags, nullptr, static_cast<DWORD>(status), kNeutralLanguage,
-                                        reinterpret_cast<LPSTR>(&text), 0, nullptr);
+    const DWORD length =
+        FormatMessageA(kFormatFlags, nullptr, static_cast<DWORD>(status), MAKELANGID(LANG_NEUTRAL, SUBLANG_DEFAULT),
+                       reinterpret_cast<LPSTR>(&text), 0, nullptr);
     if (length != 0 && text != nullptr) {
         TrimLineBreak(text, length);
         return StatusText(text);
