@@ -39,6 +39,8 @@ std::int64_t EncodeAcceleration(float g) noexcept {
     const float product = g * kMicroGPerG;
     // Also false for NaN: the conversion below is defined only strictly inside +-2^63.
     if (!(std::fabs(product) < kTwoTo63)) return std::numeric_limits<std::int64_t>::min();
+    // Negated: where the platform reports gravity's pull (a device lying face up reads -1 g
+    // on z), the record carries the acceleration that holds the device up (+1000000 on z).
     return -static_cast<std::int64_t>(product);
 }
 
