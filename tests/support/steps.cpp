@@ -1,5 +1,6 @@
 #include "support/steps.h"
 
+#include <algorithm>
 #include <charconv>
 
 #include "host/host_state_testing.h"
@@ -52,6 +53,15 @@ Step Deliver(double x, double y, double z) {
     return [=] { g_service->sensor(0).DeliverData(&g_service->MakeReport(x, y, z, false)); };
 }
 
+const Entries kInit = {"log: HostInit()", "CoCreateInstance(SensorManager)"};
+const Entries kFailedInit = {"log: HostInit()", "CoCreateInstance(SensorManager)",
+                             "log: Cannot create instance of SensorManager: {E}"};
+const Entries kNoManager = {"log: HostSetupSensor(1, <p>)", "log: No sensor manager (HostInit has not succeeded)"};
+const Entries kInProgress = {"log: Accelerometer sensor setup is in progress"};
+const Entries kAlreadySetUp = {"log: Accelerometer sensor is already setup"};
+const Entries kNoneSuitable = {"log: No suitable sensor found"};
+const std::string kVendorAndModel = "Vendor: Vexa Labs, Model: VX-3";
+
 std::string SensorName(int index) { return "sensor" + N(index + 1); }
 
 Entries SetupBegins(int sensors) {
@@ -73,6 +83,9 @@ Entries Accepted(int index, const std::string& interval) {
     return {SensorName(index) + ".GetProperty(MIN_REPORT_INTERVAL)", "log: Minimum sample period is " + interval};
 }
 
+// Built after kVendorAndModel, which Candidate reads (one file builds its constants in order).
+const Entries kSetup = Join(SetupBegins(1), Candidate(0), Accepted(0));
+
 Entries EnableMissing(std::int32_t handle, std::int32_t enable) {
     return {"log: HostEnableSensor(" + N(handle) + ", " + N(enable) + ")",
             "log: Enable/disable for nonexistent sensor " + N(handle)};
@@ -85,11 +98,16 @@ Entries Enabled(std::int32_t enable) {
     return {"log: HostEnableSensor(1, " + N(enable) + ")", "log: Enabling sensor 1, handler <p>",
             "sensor1.SetEventSink(sink)"};
 }
+const Entries kEnabled = Enabled(1);
+const Entries kDisabled = {"log: HostEnableSensor(1, 0)", "log: Disabling sensor 1", "sensor1.SetEventSink(null)"};
+const Entries kSampled = {"sample(0.5, -0.25, 1)"};
+
 Entries PeriodApplied(std::uint32_t period, std::uint32_t interval) {
     return {"log: HostSetSensorPeriod(1, " + Signed(period) + ")", "CoCreateInstance(PortableDeviceValues)",
             "valueset1.SetUnsignedIntegerValue(CURRENT_REPORT_INTERVAL, " + N(interval) + ")",
             "sensor1.SetProperties(CURRENT_REPORT_INTERVAL=" + N(interval) + ")"};
 }
+Entries PeriodApplied(std::uint32_t period) { return PeriodApplied(period, std::max(period, kFakeMinimumInterval)); }
 
 void PrintTo(const Row& row, std::ostream* out) { *out << row.name; }
 

@@ -7,7 +7,6 @@
 // "<p>" stands for a pointer and "{E}" for the text of the row's status.
 #pragma once
 
-#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -51,18 +50,16 @@ Step PlatformFails(std::string call, int nth = 0);
 Step Deliver(double x = 0.5, double y = -0.25, double z = 1.0);
 
 // ---- Expected journals ----
-// Inline, so that every suite's own constants may be built from them at load.
+// Built at load in steps.cpp; a suite builds its rows from them once its tests are registered.
 
-inline const Entries kInit = {"log: HostInit()", "CoCreateInstance(SensorManager)"};
-inline const Entries kFailedInit = {"log: HostInit()", "CoCreateInstance(SensorManager)",
-                                    "log: Cannot create instance of SensorManager: {E}"};
-inline const Entries kNoManager = {"log: HostSetupSensor(1, <p>)",
-                                   "log: No sensor manager (HostInit has not succeeded)"};
-inline const Entries kInProgress = {"log: Accelerometer sensor setup is in progress"};
-inline const Entries kAlreadySetUp = {"log: Accelerometer sensor is already setup"};
-inline const Entries kNoneSuitable = {"log: No suitable sensor found"};
+extern const Entries kInit;
+extern const Entries kFailedInit;
+extern const Entries kNoManager;
+extern const Entries kInProgress;
+extern const Entries kAlreadySetUp;
+extern const Entries kNoneSuitable;
 // The fake sensor's vendor and model, and its minimum report interval.
-inline const std::string kVendorAndModel = "Vendor: Vexa Labs, Model: VX-3";
+extern const std::string kVendorAndModel;
 constexpr std::uint32_t kFakeMinimumInterval = 16;
 
 std::string SensorName(int index);
@@ -74,23 +71,20 @@ Entries Candidate(int index, const std::string& vendorAndModel = kVendorAndModel
 // The sensor at `index` taken, with its minimum report interval.
 Entries Accepted(int index, const std::string& interval = "16");
 // A setup with one ready sensor.
-inline const Entries kSetup = Join(SetupBegins(1), Candidate(0), Accepted(0));
+extern const Entries kSetup;
 
 Entries EnableMissing(std::int32_t handle, std::int32_t enable);
 Entries PeriodMissing(std::int32_t handle, std::uint32_t period);
 // HostEnableSensor(1, enable) attaching the sink; any non-zero flag enables.
 Entries Enabled(std::int32_t enable);
-inline const Entries kEnabled = Enabled(1);
-inline const Entries kDisabled = {"log: HostEnableSensor(1, 0)", "log: Disabling sensor 1",
-                                  "sensor1.SetEventSink(null)"};
+extern const Entries kEnabled;
+extern const Entries kDisabled;
 // The sample of the report Deliver() makes.
-inline const Entries kSampled = {"sample(0.5, -0.25, 1)"};
+extern const Entries kSampled;
 // HostSetSensorPeriod(1, period) applying `interval` with the first value set of the row.
 Entries PeriodApplied(std::uint32_t period, std::uint32_t interval);
 // ... applying what the fake sensor allows: its minimum report interval at the least.
-inline Entries PeriodApplied(std::uint32_t period) {
-    return PeriodApplied(period, std::max(period, kFakeMinimumInterval));
-}
+Entries PeriodApplied(std::uint32_t period);
 
 // ---- The table ----
 
