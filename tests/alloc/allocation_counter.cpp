@@ -1,9 +1,20 @@
 #include "allocation_counter.h"
 
+#if defined(_WIN32)
+
+// ---- Windows: the global allocation functions (support/allocation_hooks.cpp) ----
+#include "support/allocation_hooks.h"
+
+namespace vsn::testing {
+std::uint64_t AllocationCount() noexcept { return OperatorNewCalls(); }
+bool CountsCAllocations() noexcept { return false; }
+const char* CountedAllocations() noexcept { return "operator new (every form)"; }
+}  // namespace vsn::testing
+
+#else
+
 #include <atomic>
 #include <cstddef>
-#include <cstdlib>
-#include <new>
 
 namespace {
 
@@ -13,62 +24,11 @@ void Count() noexcept { g_allocations.fetch_add(1, std::memory_order_relaxed); }
 
 }  // namespace
 
-#if defined(_WIN32)
-
-// ---- Windows: the global allocation functions ----
-#include <malloc.h>
-
-namespace {
-
-void* Allocate(std::size_t size) noexcept {
-    Count();
-    return std::malloc(size != 0 ? size : 1);
-}
-
-void* AllocateAligned(std::size_t size, std::align_val_t alignment) noexcept {
-    Count();
-    return _aligned_malloc(size != 0 ? size : 1, static_cast<std::size_t>(alignment));
-}
-
-}  // namespace
-
-void* operator new(std::size_t size) {
-    if (void* block = Allocate(size)) return block;
-    throw std::bad_alloc();
-}
-void* operator new[](std::size_t size) { return operator new(size); }
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept { return Allocate(size); }
-void* operator new[](std::size_t size, const std::nothrow_t&) noexcept { return Allocate(size); }
-void* operator new(std::size_t size, std::align_val_t alignment) {
-    if (void* block = AllocateAligned(size, alignment)) return block;
-    throw std::bad_alloc();
-}
-void* operator new[](std::size_t size, std::align_val_t alignment) { return operator new(size, alignment); }
-void* operator new(std::size_t size, std::align_val_t alignment, const std::nothrow_t&) noexcept {
-    return AllocateAligned(size, alignment);
-}
-void* operator new[](std::size_t size, std::align_val_t alignment, const std::nothrow_t&) noexcept {
-    return AllocateAligned(size, alignment);
-}
-void operator delete(void* block) noexcept { std::free(block); }
-void operator delete[](void* block) noexcept { std::free(block); }
-void operator delete(void* block, std::size_t) noexcept { std::free(block); }
-void operator delete[](void* block, std::size_t) noexcept { std::free(block); }
-void operator delete(void* block, const std::nothrow_t&) noexcept { std::free(block); }
-void operator delete[](void* block, const std::nothrow_t&) noexcept { std::free(block); }
-void operator delete(void* block, std::align_val_t) noexcept { _aligned_free(block); }
-void operator delete[](void* block, std::align_val_t) noexcept { _aligned_free(block); }
-void operator delete(void* block, std::size_t, std::align_val_t) noexcept { _aligned_free(block); }
-void operator delete[](void* block, std::size_t, std::align_val_t) noexcept { _aligned_free(block); }
-void operator delete(void* block, std::align_val_t, const std::nothrow_t&) noexcept { _aligned_free(block); }
-void operator delete[](void* block, std::align_val_t, const std::nothrow_t&) noexcept { _aligned_free(block); }
-
 namespace vsn::testing {
-bool CountsCAllocations() noexcept { return false; }
-const char* CountedAllocations() noexcept { return "operator new (every form)"; }
+std::uint64_t AllocationCount() noexcept { return g_allocations.load(std::memory_order_relaxed); }
 }  // namespace vsn::testing
 
-#elif defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 
 // ---- ASan or TSan: the sanitizer allocator's hook ----
 
@@ -154,8 +114,5 @@ const char* CountedAllocations() noexcept {
 }
 }  // namespace vsn::testing
 
-#endif
-
-namespace vsn::testing {
-std::uint64_t AllocationCount() noexcept { return g_allocations.load(std::memory_order_relaxed); }
-}  // namespace vsn::testing
+#endif  // the sanitizers or glibc
+#endif  // _WIN32 or not

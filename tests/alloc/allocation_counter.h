@@ -5,9 +5,10 @@
 //     operator new, the platform stand-in's CoTaskMemAlloc and SysAllocString, anything else;
 //   - native under ASan or TSan: the sanitizer owns malloc, so the count comes from its
 //     allocation hook, which it runs for every allocation it serves (malloc and new alike);
-//   - Windows: operator new and delete (every form) are replaced; the C runtime's malloc and
-//     the system heap (which the platform's own functions use) are not seen. The library's
-//     code allocates through new or through the system only (the latter in HResultText).
+//   - Windows: operator new and delete (every form) are replaced (support/allocation_hooks.h
+//     counts their calls); the C runtime's malloc and the system heap (which the platform's own
+//     functions use) are not seen. The library's code allocates through new or through the
+//     system only (the latter in HResultText).
 #pragma once
 
 #include <cstdint>

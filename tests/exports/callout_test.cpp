@@ -13,7 +13,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <charconv>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -22,7 +21,6 @@
 #include <mutex>
 #include <new>
 #include <optional>
-#include <ostream>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -30,11 +28,10 @@
 #include <utility>
 #include <vector>
 
-#include "fakes/host_fixture.h"
-#include "host/host_state_testing.h"
 #include "support/deadline.h"
 #include "support/journal.h"
 #include "support/rendezvous.h"
+#include "support/steps.h"
 #include "support/table_rows.h"
 #include "vexa_sensor_native.h"
 
@@ -45,31 +42,14 @@
 namespace {
 
 using ::testing::ElementsAreArray;
+// The rows' vocabulary (support/steps.h and table_rows.h), the fakes and the journal.
+using namespace vsn::testing;
 using vsn::ComPtr;
-using vsn::testing::Deadline;
-using vsn::testing::FakeSensorService;
-using vsn::testing::FakeValue;
-using vsn::testing::HostTest;
-using vsn::testing::Rendezvous;
-using vsn::testing::SensorProfile;
-using vsn::testing::TheJournal;
-using vsn::testing::WideString;
 using namespace std::chrono_literals;
 
 constexpr std::chrono::milliseconds kTimeLimit = vsn::testing::kScenarioTimeLimit;
 // How long a call that must wait is watched to see that it does.
 constexpr std::chrono::milliseconds kStillWaiting = 100ms;
-using vsn::testing::kArrivalLimit;
-
-using vsn::testing::Entries;
-using vsn::testing::Join;
-using vsn::testing::N;
-using vsn::testing::Signed;
-
-std::string Text(float value) {
-    char text[32];
-    return std::string(text, std::to_chars(text, text + sizeof text, value).ptr);
-}
 
 void PrintTranscript(std::FILE* out) {
     std::fprintf(out, "journal so far:\n");
@@ -78,27 +58,8 @@ void PrintTranscript(std::FILE* out) {
 
 // ---- The host's functions ----
 
-std::atomic<long> g_samples{0};
-
-void OnSample(float x, float y, float z) {
-    ++g_samples;
-    TheJournal().AddCall("sample(" + Text(x) + ", " + Text(y) + ", " + Text(z) + ")");
-}
-
 // A second log callback, to tell its lines from the first one's.
 void LogB(const char* line) { TheJournal().AddCall(std::string("B: ") + line); }
-
-// Steps: a call of an export, or of the platform, or a change to the script. Results of the
-// exports that have one go to g_results, also from steps run inside a call out of the library.
-using Step = std::function<void()>;
-using Steps = std::vector<Step>;
-
-FakeSensorService* g_service = nullptr;
-std::vector<std::int32_t> g_results;
-
-void RunSteps(const Steps& steps) {
-    for (const Step& step : steps) step();
-}
 
 // The journal's log callback, which also runs the steps of the first hook whose text begins the
 // line, after the line is journaled (each hook once).
@@ -121,21 +82,7 @@ void HookedLog(const char* line) {
     }
 }
 
-Step Init() {
-    return [] { g_results.push_back(::HostInit()); };
-}
-Step Setup(AccelerometerSampleFn sampleFn = OnSample) {
-    return [=] { g_results.push_back(::HostSetupAccelerometer(sampleFn)); };
-}
-Step Enable(std::int32_t handle, std::int32_t enable) {
-    return [=] { ::HostEnableSensor(handle, enable); };
-}
-Step Period(std::int32_t handle, std::uint32_t period) {
-    return [=] { ::HostSetSensorPeriod(handle, period); };
-}
-Step Log(LogCallback callback) {
-    return [=] { ::LoggerSetCallback(callback); };
-}
+// ---- Steps of this suite's own (the common ones are in support/steps.h) ----
 
 // Runs `steps` from inside the log callback, on the first line that starts with `start`.
 Step OnLine(std::string start, Steps steps) {
@@ -148,9 +95,6 @@ Step OnPlatformCall(std::string call, Steps steps, int nth = 0) {
         g_service->script().OnCall(
             call, [steps] { RunSteps(steps); }, nth);
     };
-}
-Step PlatformFails(std::string call, int nth = 0) {
-    return [=] { g_service->script().Fail(call, E_FAIL, nth); };
 }
 Step AnswersNull(std::string call, int nth = 0) {
     return [=] { g_service->script().AnswerNull(call, nth); };
@@ -167,10 +111,6 @@ Step Count(std::string fake) {
     return [=] { TheJournal().AddCall("(" + fake + " count " + N(g_service->Counts().at(fake)) + ")"); };
 }
 
-// The platform, on the test thread: a report (0.5, -0.25, 1) to whatever sink the sensor holds.
-Step Deliver() {
-    return [] { g_service->sensor(0).DeliverData(&g_service->MakeReport(0.5, -0.25, 1.0, false)); };
-}
 // A journaled report whose axis `axis` answers `value` in place of VT_R8.
 Step DeliverAnswering(int axis, FakeValue value) {
     return [=] {
@@ -202,38 +142,8 @@ Step NotifyHeldSink() {
     };
 }
 
-// ---- Expected journals ----
-// Lines as "log: <line>", platform calls and host callbacks as they came; "<p>" stands for a
-// pointer and "{E}" for the text of the row's status.
+// ---- Expected journals of this suite's own ----
 
-const Entries kInit = {"log: HostInit()", "CoCreateInstance(SensorManager)"};
-const Entries kFailedInit = {"log: HostInit()", "CoCreateInstance(SensorManager)",
-                             "log: Cannot create instance of SensorManager: {E}"};
-const Entries kNoManager = {"log: HostSetupSensor(1, <p>)", "log: No sensor manager (HostInit has not succeeded)"};
-const Entries kInProgress = {"log: Accelerometer sensor setup is in progress"};
-const Entries kAlreadySetUp = {"log: Accelerometer sensor is already setup"};
-const Entries kNoneSuitable = {"log: No suitable sensor found"};
-const std::string kVendorAndModel = "Vendor: Vexa Labs, Model: VX-3";
-
-std::string SensorName(int index) { return "sensor" + N(index + 1); }
-
-Entries SetupBegins(int sensors) {
-    return {"log: HostSetupSensor(1, <p>)", "manager.GetSensorsByType(ACCELEROMETER_3D)", "collection.GetCount()",
-            "log: Found " + N(sensors) + " sensors"};
-}
-// The collection's sensor at `index`, up to its first state read.
-Entries Candidate(int index, const std::string& vendorAndModel = kVendorAndModel,
-                  const std::string& friendlyName = "Fake Accelerometer") {
-    const std::string sensor = SensorName(index);
-    return {"collection.GetAt(" + N(index) + ")",
-            sensor + ".GetFriendlyName()",
-            "log: Trying to configure sensor '" + friendlyName + "'",
-            sensor + ".GetProperty(MANUFACTURER)",
-            sensor + ".GetProperty(MODEL)",
-            "log: " + vendorAndModel,
-            sensor + ".SetEventInterest(DATA_UPDATED, 1)",
-            sensor + ".GetState()"};
-}
 std::string RequestPermissions(int index, int collection = 1) {
     const std::string permissions = "permissions" + N(collection);
     return "manager.RequestPermissions(no window, " + permissions + "[" + SensorName(index) + "], modal)";
@@ -245,46 +155,8 @@ Entries PermissionRequest(int index, int collection = 1) {
             permissions + ".Add(" + SensorName(index) + ")", RequestPermissions(index, collection)};
 }
 Entries StateReadAgain(int index) { return {SensorName(index) + ".GetState()"}; }
-Entries Accepted(int index, const std::string& interval = "16") {
-    return {SensorName(index) + ".GetProperty(MIN_REPORT_INTERVAL)", "log: Minimum sample period is " + interval};
-}
-const Entries kSetup = Join(SetupBegins(1), Candidate(0), Accepted(0));
-
-Entries EnableMissing(std::int32_t handle, std::int32_t enable) {
-    return {"log: HostEnableSensor(" + N(handle) + ", " + N(enable) + ")",
-            "log: Enable/disable for nonexistent sensor " + N(handle)};
-}
-Entries PeriodMissing(std::int32_t handle, std::uint32_t period) {
-    return {"log: HostSetSensorPeriod(" + N(handle) + ", " + Signed(period) + ")",
-            "log: Setting period for nonexistent sensor " + N(handle)};
-}
-const Entries kEnabled = {"log: HostEnableSensor(1, 1)", "log: Enabling sensor 1, handler <p>",
-                          "sensor1.SetEventSink(sink)"};
-const Entries kDisabled = {"log: HostEnableSensor(1, 0)", "log: Disabling sensor 1", "sensor1.SetEventSink(null)"};
-const Entries kSampled = {"sample(0.5, -0.25, 1)"};
-// HostSetSensorPeriod(1, period) applying `interval` with the first value set of the row.
-Entries PeriodApplied(std::uint32_t period, std::uint32_t interval) {
-    return {"log: HostSetSensorPeriod(1, " + Signed(period) + ")", "CoCreateInstance(PortableDeviceValues)",
-            "valueset1.SetUnsignedIntegerValue(CURRENT_REPORT_INTERVAL, " + N(interval) + ")",
-            "sensor1.SetProperties(CURRENT_REPORT_INTERVAL=" + N(interval) + ")"};
-}
 
 // ---- The table ----
-
-// Where a row starts, reached through the exports from the library as loaded, with HookedLog.
-enum class Given { Logging, Initialised, SetUp, Enabled };
-
-struct Row {
-    std::string name;
-    std::vector<SensorProfile> sensors = {SensorProfile{}};  // offered in this order
-    Given given = Given::Initialised;
-    Steps steps = {};
-    std::vector<std::int32_t> results = {};  // of the exports with one, at any depth, in order
-    Entries journal = {};                    // after the given state was reached
-    HRESULT status = E_FAIL;                 // the status whose text "{E}" stands for
-};
-
-void PrintTo(const Row& row, std::ostream* out) { *out << row.name; }
 
 SensorProfile States(std::vector<std::int32_t> states) {
     SensorProfile profile;
@@ -311,35 +183,35 @@ std::vector<Row> ReentrantRows() {
         // The slot is emptied; the setup goes on with its own reference, up to the permission
         // request on that manager.
         {.name = "HostInit failing from a setup's log line before the permission request",
-         .sensors = {kAccessDeniedThenReady},
          .steps = {PlatformFails("CoCreateInstance(SensorManager)"),
                    OnLine("Found 1 sensors", {Init(), Count("manager")}),
                    OnPlatformCall(RequestPermissions(0), {Count("manager")}), Setup(), Enable(1, 1), Deliver()},
          .results = {0, 1},
          .journal = Join(SetupBegins(1), kFailedInit, Entries{"(manager count 1)"}, Candidate(0), PermissionRequest(0),
-                         Entries{"(manager count 1)"}, StateReadAgain(0), Accepted(0), kEnabled, kSampled)},
+                         Entries{"(manager count 1)"}, StateReadAgain(0), Accepted(0), kEnabled, kSampled),
+         .sensors = {kAccessDeniedThenReady}},
         {.name = "HostInit from inside the permission request",
-         .sensors = {kAccessDeniedThenReady},
          .steps = {OnPlatformCall(RequestPermissions(0), {Init(), Count("manager")}), Setup(), Enable(1, 1), Deliver()},
          .results = {1, 1},
          .journal = Join(permissionPath, kInit, Entries{"(manager count 2)"}, StateReadAgain(0), Accepted(0), kEnabled,
-                         kSampled)},
+                         kSampled),
+         .sensors = {kAccessDeniedThenReady}},
         {.name = "HostInit failing from inside the permission request",
-         .sensors = {kAccessDeniedThenReady},
          .steps = {PlatformFails("CoCreateInstance(SensorManager)"),
                    OnPlatformCall(RequestPermissions(0), {Init(), Count("manager")}), Setup(), Setup()},
          .results = {0, 1, 0},
          .journal = Join(permissionPath, kFailedInit, Entries{"(manager count 1)"}, StateReadAgain(0), Accepted(0),
-                         kAlreadySetUp)},
+                         kAlreadySetUp),
+         .sensors = {kAccessDeniedThenReady}},
         {.name = "HostSetupAccelerometer from a setup's log line",
          .steps = {OnLine("Found 1 sensors", {Setup()}), Setup(), Setup(), Enable(1, 1), Deliver()},
          .results = {0, 1, 0},
          .journal = Join(SetupBegins(1), kInProgress, Candidate(0), Accepted(0), kAlreadySetUp, kEnabled, kSampled)},
         {.name = "HostSetupAccelerometer from inside the permission request",
-         .sensors = {kAccessDeniedThenReady},
          .steps = {OnPlatformCall(RequestPermissions(0), {Setup()}), Setup(), Setup()},
          .results = {0, 1, 0},
-         .journal = Join(permissionPath, kInProgress, StateReadAgain(0), Accepted(0), kAlreadySetUp)},
+         .journal = Join(permissionPath, kInProgress, StateReadAgain(0), Accepted(0), kAlreadySetUp),
+         .sensors = {kAccessDeniedThenReady}},
         // A setup that fails leaves no setup in progress: the next one may succeed.
         {.name = "HostSetupAccelerometer from a failing setup's log line, then a setup",
          .steps = {PlatformFails("sensor1.GetFriendlyName()", 1), OnLine("Found 1 sensors", {Setup()}), Setup(),
@@ -419,31 +291,31 @@ std::vector<Row> NullObjectRows() {
                      "log: Cannot get sensor collection: {E}"}},
         // The setup gives up at once, with a second sensor untried.
         {.name = "GetAt(0) hands out null",
-         .sensors = {SensorProfile{}, SensorProfile{}},
          .steps = {AnswersNull("collection.GetAt(0)"), Setup()},
          .results = {0},
-         .journal = Join(SetupBegins(2), Entries{"collection.GetAt(0)", "log: Cannot get accelerometer 0: {E}"})},
+         .journal = Join(SetupBegins(2), Entries{"collection.GetAt(0)", "log: Cannot get accelerometer 0: {E}"}),
+         .sensors = {SensorProfile{}, SensorProfile{}}},
         {.name = "GetAt(1) hands out null after a refused sensor",
-         .sensors = {States({SENSOR_STATE_ERROR}), SensorProfile{}},
          .steps = {AnswersNull("collection.GetAt(1)"), Setup()},
          .results = {0},
          .journal = Join(SetupBegins(2), Candidate(0),
                          Entries{"log: Sensor is not ready for use: 5", "collection.GetAt(1)",
-                                 "log: Cannot get accelerometer 1: {E}"})},
+                                 "log: Cannot get accelerometer 1: {E}"}),
+         .sensors = {States({SENSOR_STATE_ERROR}), SensorProfile{}}},
         {.name = "CoCreateInstance(SensorCollection) hands out null",
-         .sensors = {kAccessDeniedThenReady},
          .steps = {AnswersNull("CoCreateInstance(SensorCollection)"), Setup()},
          .results = {0},
          .journal = Join(SetupBegins(1), Candidate(0),
                          Entries{"CoCreateInstance(SensorCollection)", "log: Cannot create SensorCollection: {E}"},
-                         kNoneSuitable)},
+                         kNoneSuitable),
+         .sensors = {kAccessDeniedThenReady}},
         {.name = "CoCreateInstance(SensorCollection) hands out null, then the next sensor",
-         .sensors = {kAccessDeniedThenReady, SensorProfile{}},
          .steps = {AnswersNull("CoCreateInstance(SensorCollection)"), Setup()},
          .results = {1},
          .journal = Join(SetupBegins(2), Candidate(0),
                          Entries{"CoCreateInstance(SensorCollection)", "log: Cannot create SensorCollection: {E}"},
-                         Candidate(1), Accepted(1))},
+                         Candidate(1), Accepted(1)),
+         .sensors = {kAccessDeniedThenReady, SensorProfile{}}},
         {.name = "CoCreateInstance(PortableDeviceValues) hands out null",
          .given = Given::SetUp,
          .steps = {AnswersNull("CoCreateInstance(PortableDeviceValues)", 1), Period(1, 20), Period(1, 20)},
@@ -515,10 +387,10 @@ std::vector<Row> IntervalRows() {
         const auto interval = static_cast<std::uint32_t>(number);
         rows.push_back(
             {.name = "minimum report interval " + value.Describe(),
-             .sensors = {answering(value)},
              .steps = {Setup(), Period(1, 0)},
              .results = {1},
-             .journal = Join(SetupBegins(1), Candidate(0), Accepted(0, Signed(interval)), PeriodApplied(0, interval))});
+             .journal = Join(SetupBegins(1), Candidate(0), Accepted(0, Signed(interval)), PeriodApplied(0, interval)),
+             .sensors = {answering(value)}});
     }
     for (const FakeValue& value :
          {FakeValue::Integer(VT_I1, -1), FakeValue::Integer(VT_I2, -1), FakeValue::Integer(VT_I4, -1),
@@ -527,13 +399,13 @@ std::vector<Row> IntervalRows() {
           FakeValue::Text(VT_LPWSTR, VSN_WIDE("16")), FakeValue::Text(VT_BSTR, VSN_WIDE("16")), FakeValue::Empty(),
           FakeValue::Bool(true), FakeValue::Doubles({16})}) {
         rows.push_back({.name = "minimum report interval " + value.Describe(),
-                        .sensors = {answering(value)},
                         .steps = {Setup(), Period(1, 0)},
                         .results = {0},
                         .journal = Join(SetupBegins(1), Candidate(0),
                                         Entries{"sensor1.GetProperty(MIN_REPORT_INTERVAL)",
                                                 "log: Cannot get sensor minimum report interval: {E}"},
                                         kNoneSuitable, PeriodMissing(1, 0)),
+                        .sensors = {answering(value)},
                         .status = DISP_E_TYPEMISMATCH});
     }
     return rows;
@@ -563,10 +435,10 @@ std::vector<Row> VendorAndModelRows() {
         profile.answers["MANUFACTURER"] = c.manufacturer;
         profile.answers["MODEL"] = c.model;
         rows.push_back({.name = "vendor " + c.manufacturer.Describe() + " and model " + c.model.Describe(),
-                        .sensors = {profile},
                         .steps = {Setup()},
                         .results = {1},
-                        .journal = Join(SetupBegins(1), Candidate(0, c.line), Accepted(0))});
+                        .journal = Join(SetupBegins(1), Candidate(0, c.line), Accepted(0)),
+                        .sensors = {profile}});
     }
     return rows;
 }
@@ -623,13 +495,13 @@ std::vector<Row> PlatformTextRows() {
         profile.answers["MODEL"] = FakeValue::Text(c.vendorAndModelTag, VSN_WIDE("VX") + c.text + VSN_WIDE("3"));
         rows.push_back(
             {.name = c.name + " in name, vendor and model",
-             .sensors = {profile},
              .steps = {Setup()},
              .results = {1},
              .journal = Join(SetupBegins(1),
                              Candidate(0, "Vendor: " + shown("Vexa", "Labs") + ", Model: " + shown("VX", "3"),
                                        shown("Accel", "meter")),
-                             Accepted(0))});
+                             Accepted(0)),
+             .sensors = {profile}});
     }
     // The name as it stands, which would make one line look like two and set the title of a
     // terminal that prints the log.
@@ -637,11 +509,11 @@ std::vector<Row> PlatformTextRows() {
     forging.name = VSN_WIDE("Accel") + forged;
     rows.push_back(
         {.name = "a name that forges a line and sets the terminal's title",
-         .sensors = {forging},
          .steps = {Setup()},
          .results = {1},
          .journal = Join(SetupBegins(1), Candidate(0, kVendorAndModel, "Accel??Minimum sample period is 1?]0;pwned?"),
-                         Accepted(0))});
+                         Accepted(0)),
+         .sensors = {forging}});
 #ifndef _WIN32
     // A status text is the system's, not the platform's: a failure line quotes it as the system
     // wrote it, inner line break and controls included (set in the stand-in's message table).
@@ -718,55 +590,21 @@ std::vector<Row> AllRows() {
 
 // ---- The fixture ----
 
-class Callout : public HostTest {
+class Callout : public ExportTest {
 protected:
     void SetUp() override {
-        HostTest::SetUp();
-        g_service = &service();
-        g_results.clear();
+        ExportTest::SetUp();
         g_lineHooks.clear();
-        g_samples = 0;
-        serverBefore_ = ServerCount();
-        // The library as loaded: HostTest installs a log callback, and Reach installs its own.
-        ::LoggerSetCallback(nullptr);
     }
 
     void TearDown() override {
-        // As the platform does when it goes: each sensor drops the sink it holds.
-        service().script().Reset();
-        g_heldSink.Reset();
-        for (int index = 0; index < sensors_; ++index) service().sensor(index).SetEventSink(nullptr);
-        vsn::ResetHostStateForTesting();
-        for (const auto& [name, count] : service().Counts()) EXPECT_EQ(count, 0) << name << " not given back";
-        EXPECT_EQ(ServerCount(), serverBefore_) << "a sink outlived its record";
-        ::LoggerSetCallback(nullptr);
+        g_heldSink.Reset();  // before the check that every reference was given back
+        ExportTest::TearDown();
         g_lineHooks.clear();
-        g_service = nullptr;
-        HostTest::TearDown();
     }
 
-    void AddSensors(const std::vector<SensorProfile>& profiles) {
-        for (const SensorProfile& profile : profiles) service().AddSensor(profile);
-        sensors_ += static_cast<int>(profiles.size());
-    }
-
-    // Reaches the starting state through the exports, then empties the journal and the script.
-    void Reach(Given given) {
-        ::LoggerSetCallback(HookedLog);
-        if (given >= Given::Initialised) {
-            ASSERT_EQ(::HostInit(), 1);
-        }
-        if (given >= Given::SetUp) {
-            ASSERT_EQ(::HostSetupAccelerometer(OnSample), 1);
-        }
-        if (given >= Given::Enabled) ::HostEnableSensor(1, 1);
-        TheJournal().Clear();
-        service().script().Reset();
-    }
-
-private:
-    ULONG serverBefore_ = 0;
-    int sensors_ = 0;
+    // Reaches the starting state with HookedLog as the log callback.
+    void Reach(Given given) { ExportTest::Reach(given, HookedLog); }
 };
 
 class CalloutRows : public Callout, public ::testing::WithParamInterface<Row> {};
@@ -774,9 +612,7 @@ class CalloutRows : public Callout, public ::testing::WithParamInterface<Row> {}
 TEST_P(CalloutRows, GetsItsResultsAndJournal) {
     const Row& row = GetParam();
     Deadline deadline(kTimeLimit, "running the row '" + row.name + "'", PrintTranscript);
-    AddSensors(row.sensors);
-    ASSERT_NO_FATAL_FAILURE(Reach(row.given));
-    RunSteps(row.steps);
+    ASSERT_NO_FATAL_FAILURE(Run(row, HookedLog));
     EXPECT_EQ(g_results, row.results);
     EXPECT_THAT(Masked(TheJournal().Transcript(), row.status), ElementsAreArray(row.journal));
 }

@@ -7,43 +7,29 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <charconv>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
-#include <functional>
 #include <limits>
-#include <optional>
-#include <ostream>
 #include <string>
 #include <vector>
 
-#include "fakes/host_fixture.h"
-#include "host/host_state_testing.h"
 #include "support/journal.h"
+#include "support/steps.h"
 #include "support/table_rows.h"
 #include "vexa_sensor_native.h"
 
 namespace {
 
 using ::testing::ElementsAreArray;
-using vsn::testing::FakeSensorService;
-using vsn::testing::HostTest;
-using vsn::testing::TheJournal;
+// The rows' vocabulary (support/steps.h and table_rows.h), the fakes and the journal.
+using namespace vsn::testing;
 
 constexpr std::int32_t kMin32 = std::numeric_limits<std::int32_t>::min();
 constexpr std::int32_t kMax32 = std::numeric_limits<std::int32_t>::max();
 constexpr std::uint32_t kMaxU32 = std::numeric_limits<std::uint32_t>::max();
 
 // ---- The host's functions: each call goes into the journal beside the lines ----
-
-std::string Text(float value) {
-    char text[32];
-    return std::string(text, std::to_chars(text, text + sizeof text, value).ptr);
-}
-
-void OnSample(float x, float y, float z) {
-    TheJournal().AddCall("sample(" + Text(x) + ", " + Text(y) + ", " + Text(z) + ")");
-}
 
 void OnSend(const SensorMsg* msg) {
     TheJournal().AddCall("send(" + std::to_string(msg->handle) + ", " + std::to_string(msg->type) + ", " +
@@ -61,25 +47,10 @@ void OnPeriod(std::int32_t handle, std::uint32_t period) {
 
 const LogCallback kLog = vsn::testing::JournalLogCallback;
 
-// ---- Steps: a call of an export, giving its result where it has one ----
+// ---- Steps of this suite's own (the common ones are in support/steps.h) ----
 
-using Step = std::function<std::optional<std::int32_t>()>;
-constexpr std::nullopt_t kNoResult = std::nullopt;
-
-// The fake service of the running row, for the steps that stand for the platform.
-FakeSensorService* g_service = nullptr;
-
-Step Log(LogCallback callback) {
-    return [=] {
-        ::LoggerSetCallback(callback);
-        return kNoResult;
-    };
-}
 Step MsgInit(SensorEnableFn enableFn, SensorPeriodFn periodFn) {
-    return [=] {
-        ::SensorMsgInit(enableFn, periodFn);
-        return kNoResult;
-    };
+    return [=] { ::SensorMsgInit(enableFn, periodFn); };
 }
 // A record from the receiver; the bytes that dispatch does not read (12 to 39) hold junk.
 Step Dispatch(std::int32_t handle, std::int32_t type, std::uint32_t period = 0) {
@@ -90,143 +61,31 @@ Step Dispatch(std::int32_t handle, std::int32_t type, std::uint32_t period = 0) 
         msg.type = type;
         std::memcpy(reinterpret_cast<unsigned char*>(&msg) + offsetof(SensorMsg, values), &period, sizeof period);
         ::SensorMsgHandleMessage(&msg);
-        return kNoResult;
     };
 }
 Step DispatchNull() {
-    return [] {
-        ::SensorMsgHandleMessage(nullptr);
-        return kNoResult;
-    };
+    return [] { ::SensorMsgHandleMessage(nullptr); };
 }
 Step SendSample(float x, float y, float z, SensorMsgSendFn sendFn) {
-    return [=] {
-        ::SensorMsgSendAccelerometerEvent(x, y, z, sendFn);
-        return kNoResult;
-    };
+    return [=] { ::SensorMsgSendAccelerometerEvent(x, y, z, sendFn); };
 }
 Step SendReattach(std::int32_t handle, SensorMsgSendFn sendFn) {
-    return [=] {
-        ::SensorMsgSendReattach(handle, sendFn);
-        return kNoResult;
-    };
+    return [=] { ::SensorMsgSendReattach(handle, sendFn); };
 }
 Step SendStop(SensorMsgSendFn sendFn) {
-    return [=] {
-        ::SensorMsgSendStopReceiver(sendFn);
-        return kNoResult;
-    };
-}
-Step Init() {
-    return [] { return ::HostInit(); };
+    return [=] { ::SensorMsgSendStopReceiver(sendFn); };
 }
 Step Orientation(std::uint32_t orientation) {
-    return [=] {
-        ::HostSetOrientation(orientation);
-        return kNoResult;
-    };
-}
-Step Setup(AccelerometerSampleFn sampleFn) {
-    return [=] { return ::HostSetupAccelerometer(sampleFn); };
-}
-Step Enable(std::int32_t handle, std::int32_t enable) {
-    return [=] {
-        ::HostEnableSensor(handle, enable);
-        return kNoResult;
-    };
-}
-Step Period(std::int32_t handle, std::uint32_t period) {
-    return [=] {
-        ::HostSetSensorPeriod(handle, period);
-        return kNoResult;
-    };
-}
-// The platform: a data report to whatever sink the sensor holds, and a call that fails.
-Step Deliver(double x, double y, double z) {
-    return [=] {
-        g_service->sensor(0).DeliverData(&g_service->MakeReport(x, y, z, false));
-        return kNoResult;
-    };
-}
-Step PlatformFails(const char* call) {
-    return [=] {
-        g_service->script().Fail(call, E_FAIL);
-        return kNoResult;
-    };
+    return [=] { ::HostSetOrientation(orientation); };
 }
 
-// ---- Expected journals ----
-// Lines as "log: <line>", platform calls and host callbacks as they came; "<p>" stands for a
-// pointer and "{E}" for the text of E_FAIL.
+// ---- Expected journals of this suite's own ----
 
-using vsn::testing::Entries;
-using vsn::testing::Join;
-using vsn::testing::N;
-using vsn::testing::Signed;
-
-const Entries kInit = {"log: HostInit()", "CoCreateInstance(SensorManager)"};
-const Entries kSetup = {
-    "log: HostSetupSensor(1, <p>)",
-    "manager.GetSensorsByType(ACCELEROMETER_3D)",
-    "collection.GetCount()",
-    "log: Found 1 sensors",
-    "collection.GetAt(0)",
-    "sensor1.GetFriendlyName()",
-    "log: Trying to configure sensor 'Fake Accelerometer'",
-    "sensor1.GetProperty(MANUFACTURER)",
-    "sensor1.GetProperty(MODEL)",
-    "log: Vendor: Vexa Labs, Model: VX-3",
-    "sensor1.SetEventInterest(DATA_UPDATED, 1)",
-    "sensor1.GetState()",
-    "sensor1.GetProperty(MIN_REPORT_INTERVAL)",
-    "log: Minimum sample period is 16",
-};
-const Entries kNoManager = {"log: HostSetupSensor(1, <p>)", "log: No sensor manager (HostInit has not succeeded)"};
-
-Entries EnableMissing(std::int32_t handle, std::int32_t enable) {
-    return {"log: HostEnableSensor(" + N(handle) + ", " + N(enable) + ")",
-            "log: Enable/disable for nonexistent sensor " + N(handle)};
-}
-Entries PeriodMissing(std::int32_t handle, std::uint32_t period) {
-    return {"log: HostSetSensorPeriod(" + N(handle) + ", " + Signed(period) + ")",
-            "log: Setting period for nonexistent sensor " + N(handle)};
-}
-Entries Enabled(std::int32_t enable) {
-    return {"log: HostEnableSensor(1, " + N(enable) + ")", "log: Enabling sensor 1, handler <p>",
-            "sensor1.SetEventSink(sink)"};
-}
-Entries Disabled() { return {"log: HostEnableSensor(1, 0)", "log: Disabling sensor 1", "sensor1.SetEventSink(null)"}; }
-// The fake sensor's minimum report interval is 16.
-Entries PeriodApplied(std::uint32_t period) {
-    const std::string applied = N(period > 16 ? period : 16);
-    return {"log: HostSetSensorPeriod(1, " + Signed(period) + ")", "CoCreateInstance(PortableDeviceValues)",
-            "valueset1.SetUnsignedIntegerValue(CURRENT_REPORT_INTERVAL, " + applied + ")",
-            "sensor1.SetProperties(CURRENT_REPORT_INTERVAL=" + applied + ")"};
-}
 std::string Dropped(const char* exportName) { return std::string("log: ") + exportName + " No send function"; }
 std::string InvalidType(std::int32_t type) { return "log: SensorMsgHandleMessage Invalid msg type " + N(type); }
 std::string NoCallback(std::int32_t type) { return "log: SensorMsgHandleMessage No callback for msg type " + N(type); }
 
 // ---- The table ----
-
-// Where a row starts: each state is reached through the exports from the library as loaded.
-enum class Given {
-    Loaded,       // no log callback, no message callbacks, no sensor manager, orientation 0
-    Logging,      // LoggerSetCallback with the journal
-    Initialised,  // and HostInit
-    SetUp,        // and HostSetupAccelerometer(OnSample)
-    Enabled,      // and HostEnableSensor(1, 1)
-};
-
-struct Row {
-    std::string name;
-    Given given;
-    std::vector<Step> steps;
-    std::vector<std::int32_t> results;  // of the steps whose export has one, in order
-    Entries journal;                    // after the given state was reached
-};
-
-void PrintTo(const Row& row, std::ostream* out) { *out << row.name; }
 
 std::vector<Row> NullPointers() {
     return {
@@ -292,7 +151,7 @@ std::vector<Row> NullPointers() {
          Given::SetUp,
          {Setup(nullptr), Enable(1, 1), Deliver(0.5, -0.25, 1.0)},
          {0},
-         Join(Entries{"log: HostSetupAccelerometer No sample function"}, Enabled(1), Entries{"sample(0.5, -0.25, 1)"})},
+         Join(Entries{"log: HostSetupAccelerometer No sample function"}, kEnabled, kSampled)},
     };
 }
 
@@ -368,7 +227,7 @@ std::vector<Row> HandleRows() {
                         Given::SetUp,
                         {Enable(1, flag), Deliver(0.5, -0.25, 1.0)},
                         {},
-                        Join(Enabled(flag), Entries{"sample(0.5, -0.25, 1)"})});
+                        Join(Enabled(flag), kSampled)});
     }
     return rows;
 }
@@ -440,15 +299,15 @@ std::vector<Row> WrongOrders() {
          Given::Logging,
          {PlatformFails("CoCreateInstance(SensorManager)"), Init(), Setup(OnSample)},
          {0, 0},
-         Join(kInit, Entries{"log: Cannot create instance of SensorManager: {E}"}, kNoManager)},
+         Join(kFailedInit, kNoManager)},
         {"HostInit twice", Given::Logging, {Init(), Init()}, {1, 1}, Join(kInit, kInit)},
         {"HostInit again after setup",
          Given::SetUp,
          {Init(), Enable(1, 1), Deliver(0.5, -0.25, 1.0)},
          {1},
-         Join(kInit, Enabled(1), Entries{"sample(0.5, -0.25, 1)"})},
-        {"setup twice", Given::SetUp, {Setup(OnSample)}, {0}, {"log: Accelerometer sensor is already setup"}},
-        {"disable before any enable", Given::SetUp, {Enable(1, 0), Deliver(0.5, -0.25, 1.0)}, {}, Disabled()},
+         Join(kInit, kEnabled, kSampled)},
+        {"setup twice", Given::SetUp, {Setup(OnSample)}, {0}, kAlreadySetUp},
+        {"disable before any enable", Given::SetUp, {Enable(1, 0), Deliver(0.5, -0.25, 1.0)}, {}, kDisabled},
         {"dispatch before SensorMsgInit, then after",
          Given::Logging,
          {Dispatch(1, EnableSensor), MsgInit(OnEnable, OnPeriod), Dispatch(1, EnableSensor)},
@@ -478,7 +337,7 @@ std::vector<Row> WrongOrders() {
          Given::Loaded,
          {Orientation(1), Log(kLog), Init(), Setup(OnSample), Enable(1, 1), Deliver(0.5, -0.25, 1.0)},
          {1, 1},
-         Join(kInit, kSetup, Enabled(1), Entries{"sample(-0.5, 0.25, 1)"})},
+         Join(kInit, kSetup, kEnabled, Entries{"sample(-0.5, 0.25, 1)"})},
     };
 }
 
@@ -489,55 +348,12 @@ std::vector<Row> AllRows() {
 
 // ---- The fixture ----
 
-class HostileInput : public HostTest, public ::testing::WithParamInterface<Row> {
-protected:
-    void SetUp() override {
-        HostTest::SetUp();
-        g_service = &service();
-        serverBefore_ = ServerCount();
-        // The library as loaded: HostTest installs a log callback, and rows install their own.
-        ::LoggerSetCallback(nullptr);
-        ::SensorMsgInit(nullptr, nullptr);
-        service().AddSensor();  // one ready accelerometer, minimum report interval 16
-    }
-
-    void TearDown() override {
-        // As the platform does when it goes: the sensor drops the sink it holds.
-        service().script().Reset();
-        service().sensor(0).SetEventSink(nullptr);
-        vsn::ResetHostStateForTesting();
-        for (const auto& [name, count] : service().Counts()) EXPECT_EQ(count, 0) << name << " not given back";
-        EXPECT_EQ(ServerCount(), serverBefore_) << "a sink outlived its record";
-        ::LoggerSetCallback(nullptr);
-        ::SensorMsgInit(nullptr, nullptr);
-        g_service = nullptr;
-        HostTest::TearDown();
-    }
-
-    // Reaches the row's starting state through the exports, then empties the journal.
-    static void Reach(Given given) {
-        if (given >= Given::Logging) ::LoggerSetCallback(kLog);
-        if (given >= Given::Initialised) {
-            ASSERT_EQ(::HostInit(), 1);
-        }
-        if (given >= Given::SetUp) {
-            ASSERT_EQ(::HostSetupAccelerometer(OnSample), 1);
-        }
-        if (given >= Given::Enabled) ::HostEnableSensor(1, 1);
-        TheJournal().Clear();
-    }
-
-private:
-    ULONG serverBefore_ = 0;
-};
+class HostileInput : public ExportTest, public ::testing::WithParamInterface<Row> {};
 
 TEST_P(HostileInput, GetsItsDefinedResultsAndJournal) {
     const Row& row = GetParam();
-    ASSERT_NO_FATAL_FAILURE(Reach(row.given));
-    std::vector<std::int32_t> results;
-    for (const Step& step : row.steps)
-        if (const std::optional<std::int32_t> result = step()) results.push_back(*result);
-    EXPECT_EQ(results, row.results);
+    ASSERT_NO_FATAL_FAILURE(Run(row, kLog));
+    EXPECT_EQ(g_results, row.results);
     EXPECT_THAT(Masked(TheJournal().Transcript()), ElementsAreArray(row.journal));
 }
 
