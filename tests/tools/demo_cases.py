@@ -371,6 +371,8 @@ def planted_row(context, arguments, line, planted):
     """The run from the current directory where the DLL is planted: the library's line, and its
     marker as `planted` says ("absent": the planted DLL never ran; "loaded": it did)."""
     marker = context.path("cwd/planted-library-loaded")
+    arguments = arguments.split() if isinstance(arguments, str) else arguments
+    what = " ".join(arguments)
 
     def remove_marker(context):
         if os.path.exists(marker):
@@ -378,10 +380,10 @@ def planted_row(context, arguments, line, planted):
 
     def marker_as_expected(context, result):
         if planted == "absent":
-            fail_unless(not os.path.exists(marker), f"{arguments}: the DLL planted in the current directory was loaded")
+            fail_unless(not os.path.exists(marker), f"{what}: the DLL planted in the current directory was loaded")
         else:
             fail_unless(os.path.exists(marker),
-                        f"{arguments}: the DLL named by its path was not loaded, or leaves no marker")
+                        f"{what}: the DLL named by its path was not loaded, or leaves no marker")
 
     demo = context.path("app/" + os.path.basename(context.demo))
     return [remove_marker, run(arguments, demo=demo, cwd=context.path("cwd"), exit=1,
