@@ -73,6 +73,10 @@ class Context:
                 demo_process.stdout.close()  # the reader's alone: its end is the demo's closed pipe
                 try:
                     out = reader.communicate(timeout=LIMIT)[0]
+                except subprocess.TimeoutExpired:
+                    reader.kill()
+                    reader.communicate()
+                    raise Failure(f"{' '.join(pipe)}: no end within {LIMIT} s")
                 finally:
                     exit_status = wait(demo_process)
             else:
