@@ -4,7 +4,7 @@
  * GenerateConsoleCtrlEvent to every process on the console, this one included, which lets it
  * pass. Then writes to report.txt the
  * demo's exit status and the console's output code page and VT mode before the demo, during its
- * run and after it, for demo_smoke.cmake to check with the files the run wrote.
+ * run and after it, for demo_smoke.py to check with the files the run wrote.
  *   ctrl_c_run DEMO [ARGUMENT]...   (in the folder where the demo's files go)
  * Without a console it makes one; under Wine, which can make none without a display, it is to
  * be run on a terminal (Wine's console is then the terminal's). Exits 0 when it got that far, 1

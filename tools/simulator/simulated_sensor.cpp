@@ -68,22 +68,28 @@ bool SimulatedSensor::Deliver(const Acceleration& reading) {
     {
         std::lock_guard lock(mutex_);
         if (left_) return false;
-        last_ = reading;
-        sink = BeginReportLocked();
+        sink = BeginReportLocked(reading);
     }
     if (!sink) return false;
+    return Report(std::move(sink), reading);
+}
+
+ComPtr<ISensorEvents> SimulatedSensor::BeginReportLocked(const Acceleration& reading) {
+    last_ = reading;
+    if (sink_) ++reportsUnderWay_;
+    return sink_;
+}
+
+bool SimulatedSensor::Report(ComPtr<ISensorEvents> sink, const Acceleration& reading) {
     ComPtr<ISensorDataReport> report = MakeReport(reading);
     const bool delivered = static_cast<bool>(report);
     if (delivered) sink->OnDataUpdated(this, report.get());
+    // Both are let go before the report counts as returned: once a replacement of the sink has
+    // returned, no report holds the old one.
     report.Reset();
     sink.Reset();
     EndReport(delivered);
     return delivered;
-}
-
-ComPtr<ISensorEvents> SimulatedSensor::BeginReportLocked() {
-    if (sink_) ++reportsUnderWay_;
-    return sink_;
 }
 
 void SimulatedSensor::EndReport(bool delivered) {
@@ -442,15 +448,9 @@ void SimulatedSensor::Stream(std::uint64_t generation, ComPtr<ISensor> keepAlive
                 source_.reset();  // ended: the thread stays ours to join
                 break;
             }
-            last_ = reading;
-            ComPtr<ISensorEvents> sink = BeginReportLocked();
+            ComPtr<ISensorEvents> sink = BeginReportLocked(reading);  // attached: checked above
             lock.unlock();
-            ComPtr<ISensorDataReport> report = MakeReport(reading);
-            const bool deliver = static_cast<bool>(report);
-            if (deliver) sink->OnDataUpdated(this, report.get());
-            report.Reset();
-            sink.Reset();
-            EndReport(deliver);
+            Report(std::move(sink), reading);
             lock.lock();
             // The next report is due one interval after this one was delivered, read once its
             // sink has returned, so that no two reach a sink closer than the interval. A report

@@ -124,8 +124,12 @@ private:
     void Stream(std::uint64_t generation, ComPtr<ISensor> keepAlive);
     // A report of `reading`, or null when memory is exhausted.
     ComPtr<ISensorDataReport> MakeReport(const Acceleration& reading);
-    // Counts a report under way to `sink_`, and hands it out. Call with `mutex_` held.
-    ComPtr<ISensorEvents> BeginReportLocked();
+    // Keeps `reading` as the last one, counts a report under way to `sink_`, and hands the sink
+    // out (null when none is attached: nothing is under way then). Call with `mutex_` held.
+    ComPtr<ISensorEvents> BeginReportLocked(const Acceleration& reading);
+    // Delivers `reading` to `sink`, which BeginReportLocked handed out, on the calling thread
+    // without `mutex_`, and ends the report; true if the sink received it.
+    bool Report(ComPtr<ISensorEvents> sink, const Acceleration& reading);
     void EndReport(bool delivered);  // counts it delivered, or not
     // Swaps `sink` in and waits for the reports under way (not on a service thread).
     void ReplaceSink(ComPtr<ISensorEvents> sink);
