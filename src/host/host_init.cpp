@@ -28,8 +28,6 @@ std::int32_t HostInit() {
     return 0;
 }
 
-void HostSetOrientation(std::uint32_t orientation) noexcept {
-    DisplayOrientation.store(orientation <= 3 ? orientation : 0, std::memory_order_relaxed);
-}
+void HostSetOrientation(std::uint32_t orientation) noexcept { SetDisplayOrientation(orientation); }
 
 }  // namespace vsn

@@ -14,8 +14,9 @@
 #include <map>
 
 #include "com/com_holders.h"
+#include "common/thread_annotations.h"
+#include "host/accelerometer.h"
 #include "host/sensor_record.h"
-#include "host/thread_annotations.h"
 
 namespace vsn {
 
@@ -79,7 +80,5 @@ private:
 };
 
 SensorManagerSlot& TheSensorManagerSlot();
-
-inline std::atomic<std::uint32_t> DisplayOrientation{0};
 
 }  // namespace vsn

@@ -5,10 +5,10 @@
 // and nothing else changes after creation, so no lock is taken. The record pointer is set
 // once by the creator before the sink is handed to anyone. Each notification looks at the record's
 // delivery gate first, and does nothing while it is closed (before an enable, after a disable).
-// The call of the host's sample function is a pass through the gate, which a disable waits for:
-// once it has returned, the sample function runs on no other thread (but one inside
-// HostEnableSensor or LoggerSetCallback, which returns into it) and is not called again. The
-// notifications' lines are no passes: a line that a notification began before the disable may
+// A data notification's decoding and its call of the host's sample function are one pass through
+// the gate, which a disable waits for: once it has returned, the sample function runs on no other
+// thread (but one inside HostEnableSensor or LoggerSetCallback, which returns into it) and is not
+// called again. The notifications' lines are no passes: a line that a notification began before the disable may
 // still reach the log callback after it, as LoggerSetCallback's wait allows.
 #pragma once
 
@@ -26,7 +26,7 @@ public:
     // server reference.
     static HRESULT Create(SensorEventHandler** place) noexcept;
 
-    void SetRecord(SensorRecord* record) noexcept { record_ = record; }
+    void SetRecord(SensorRecord* record) noexcept;
 
     // IUnknown: answers IUnknown and ISensorEvents, both with this object.
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** place) override;
@@ -48,17 +48,9 @@ private:
 
     std::atomic<ULONG> refs_{0};
     SensorRecord* record_ = nullptr;  // not owned
+    // The record whose samples OnDataUpdated delivers: the accelerometer's, or for any other
+    // sensor's record one whose gate never opens, so that a gate is all the sample path tests.
+    SensorRecord* samples_ = nullptr;
 };
-
-// An accelerometer's reading in g along the device's x, y and z axes.
-struct AccelerometerSample {
-    float x, y, z;
-};
-
-// The decoding of a data report into a sample, which touches nothing but the report and
-// `sample`: reads x, y and z, each by its type, VT_R8 or VT_R4. A failed read, or a value of
-// another type, costs one log line and the sample: false, with `sample` not to be used.
-// (OnDataUpdated turns the sample by DisplayOrientation and hands it to the record's sampleFn.)
-bool DecodeAccelerometerSample(ISensorDataReport* report, AccelerometerSample& sample) noexcept;
 
 }  // namespace vsn

@@ -1,11 +1,14 @@
 // SensorRecord: one set-up sensor. Built by HostSetupSensor, then registered and kept for the
 // library's lifetime; its sink holds a plain pointer to it, so it never moves.
+//
+// The library sets up one record, the accelerometer's: its delivery gate is the only one that
+// ever opens, and the gates count a thread's delivery passes together (host/delivery_gate.h).
 #pragma once
 
 #include <cstdint>
 
 #include "com/com_holders.h"
-#include "log/call_gate.h"
+#include "host/delivery_gate.h"
 #include "vexa_sensor_native.h"
 #include "vsn/platform.h"
 

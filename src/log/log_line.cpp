@@ -2,7 +2,7 @@
 
 #include <atomic>
 
-#include "log/call_gate.h"
+#include "log/line_gate.h"
 
 namespace vsn {
 namespace {
@@ -10,7 +10,7 @@ namespace {
 // Written by LoggerSetCallback on host threads, read once per line on any thread, always through
 // g_lineCalls, so that a replacement can wait for the lines still being delivered.
 std::atomic<LogCallback> g_logCallback{nullptr};
-ReplacingGate g_lineCalls;
+LineGate g_lineCalls;
 
 }  // namespace
 
@@ -27,7 +27,7 @@ void WriteLine(const char* format, const Arg* args, std::size_t count) noexcept 
     // Without a callback the line goes nowhere, and needs no pass.
     if (g_logCallback.load(std::memory_order_relaxed) == nullptr) return;
     VSN_GATE_POINT(LineSawCallback);
-    const ReplacingGate::Pass pass(g_lineCalls);
+    const LineGate::Pass pass(g_lineCalls);
     VSN_GATE_POINT(LineEntered);
     // Read after entering: a replacement that finds this line counted waits for it. It may have
     // emptied the slot meanwhile.

@@ -1,5 +1,5 @@
 // The gates' orderings that show only while a thread is held inside the library: the library's
-// code is built with its test points (log/gate_points.h), and this suite's Reached holds a thread
+// code is built with its test points (common/gate_points.h), and this suite's Reached holds a thread
 // at a point, or notes that it got there, by the role that the thread plays. Each scenario runs
 // through the exported functions, is ordered by rendezvous alone (never by timing) and runs
 // under a time limit, so that a wait that never ends fails the run.
@@ -18,8 +18,8 @@
 #include <thread>
 #include <vector>
 
+#include "common/gate_points.h"
 #include "fakes/host_fixture.h"
-#include "log/gate_points.h"
 #include "support/deadline.h"
 #include "support/journal.h"
 #include "support/rendezvous.h"
@@ -27,7 +27,7 @@
 
 namespace {
 
-using vsn::call_gate::Point;
+using vsn::gate::Point;
 using vsn::testing::Deadline;
 using vsn::testing::Rendezvous;
 using vsn::testing::TheJournal;
@@ -99,7 +99,7 @@ void AddHook(Hook hook) {
 }  // namespace
 
 // Called by the library's code at each point; hooks run outside the hooks' lock.
-void vsn::call_gate::Reached(Point point) noexcept {
+void vsn::gate::Reached(Point point) noexcept {
     Rendezvous* hold = nullptr;
     std::vector<std::string> events;
     {

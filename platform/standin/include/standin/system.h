@@ -1,4 +1,5 @@
-// System message texts and the local heap that FormatMessageA allocates from.
+// System message texts, the local heap that FormatMessageA allocates from, and the process-wide
+// write barrier.
 #pragma once
 
 #include <cstdarg>
@@ -24,4 +25,10 @@ VSN_STANDIN_API DWORD WINAPI FormatMessageA(DWORD dwFlags, LPCVOID lpSource, DWO
                                             LPSTR lpBuffer, DWORD nSize, va_list* Arguments);
 VSN_STANDIN_API HLOCAL WINAPI LocalAlloc(UINT uFlags, SIZE_T uBytes);
 VSN_STANDIN_API HLOCAL WINAPI LocalFree(HLOCAL hMem);
+// Flushes the write queue of every processor that runs a thread of the process: once it returns,
+// each store that any thread made before it is visible to the caller, and no thread's later
+// load is ordered before it. An expedited membarrier, registered when the stand-in is loaded;
+// where the kernel refuses that, a change of a page's protection, which makes the kernel
+// interrupt every processor that may hold the process's translations.
+VSN_STANDIN_API void WINAPI FlushProcessWriteBuffers(void);
 }

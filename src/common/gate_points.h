@@ -1,10 +1,10 @@
 // Places in the gates' code where a test may hold a thread, or learn that a thread is waiting, to
 // check with a rendezvous what would otherwise take timing. In the library they are nothing; a
 // test build that defines VSN_GATE_POINTS compiles the library's code once more and supplies
-// vsn::call_gate::Reached.
+// vsn::gate::Reached.
 #pragma once
 
-namespace vsn::call_gate {
+namespace vsn::gate {
 
 enum class Point {
     LineSawCallback,   // a line found a callback in the slot, before its pass
@@ -18,9 +18,9 @@ enum class Point {
 
 #ifdef VSN_GATE_POINTS
 void Reached(Point point) noexcept;
-#define VSN_GATE_POINT(point) ::vsn::call_gate::Reached(::vsn::call_gate::Point::point)
+#define VSN_GATE_POINT(point) ::vsn::gate::Reached(::vsn::gate::Point::point)
 #else
 #define VSN_GATE_POINT(point) static_cast<void>(0)
 #endif
 
-}  // namespace vsn::call_gate
+}  // namespace vsn::gate
