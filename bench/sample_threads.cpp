@@ -9,14 +9,13 @@
 // rest of the machine), the threads take turns and the figure says nothing of the sink; the line
 // then ends in " (fewer cores than threads)".
 // Timed by the wall clock (callgrind runs threads one at a time), in windows of kWindow, each
-// figure the median of kRounds.
+// rate the best of kRounds.
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <iterator>
 #include <thread>
 #include <vector>
 
@@ -38,7 +37,6 @@ constexpr std::int64_t kBatch = 256;
 // About 15 s for the whole run: 2 sides, 4 thread counts, kRounds rounds of two windows each.
 constexpr auto kWindow = std::chrono::milliseconds(300);
 constexpr int kRounds = 3;
-static_assert(kRounds % 2 == 1);
 
 // Every object the delivering threads touch is on cache lines of its own, so that the only line
 // they share and may write is the one the library's side writes: its record's, with the gate.
@@ -108,25 +106,22 @@ double RatePerThread(ISensorEvents* sink, std::size_t threads) {
     return sum / static_cast<double>(threads);
 }
 
-// The rate per thread with `threads` threads over the rate of one thread: the median over
-// kRounds rounds, each timing one thread and then `threads` (in odd rounds the other way
-// round), so that a round's two windows see the same machine. With `threads` 1 it is the
-// figure's own noise.
+// The rate per thread with `threads` threads over the rate of one thread, each the best of
+// kRounds windows: what the rest of the machine does only ever lowers a window's rate. The
+// windows alternate, one thread and then `threads` (in odd rounds the other way round), so that
+// both see the same machine. With `threads` 1 it is the figure's own noise.
 double Figure(ISensorEvents* sink, std::size_t threads) {
-    double ratios[kRounds];
+    double one = 0, several = 0;
     for (int round = 0; round < kRounds; ++round) {
-        double one = 0, several = 0;
         if (round % 2 == 0) {
-            one = RatePerThread(sink, 1);
-            several = RatePerThread(sink, threads);
+            one = std::max(one, RatePerThread(sink, 1));
+            several = std::max(several, RatePerThread(sink, threads));
         } else {
-            several = RatePerThread(sink, threads);
-            one = RatePerThread(sink, 1);
+            several = std::max(several, RatePerThread(sink, threads));
+            one = std::max(one, RatePerThread(sink, 1));
         }
-        ratios[round] = several / one;
     }
-    std::sort(std::begin(ratios), std::end(ratios));
-    return ratios[kRounds / 2];
+    return several / one;
 }
 
 void PrintFigures(const char* name, ISensorEvents* sink) {
