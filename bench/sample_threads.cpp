@@ -5,17 +5,19 @@
 //   threads sample/library 4 0.914
 // What is lost from one thread to N is what the threads cost each other: whatever the side
 // writes that every thread must then take over in turn. The baseline writes nothing shared and
-// stays near 1 while there are cores enough. With fewer cores than N + 1 (the threads and the
-// rest of the machine), the threads take turns and the figure says nothing of the sink; the line
-// then ends in " (fewer cores than threads)".
+// stays near 1 while there are cores enough, its own and the rest of the machine's: where other
+// work keeps the cores busy, the baseline's figure falls too. With fewer cores than N + 1 (the
+// threads and the rest of the process), the threads take turns and the figure says nothing of the
+// sink; the line then ends in " (fewer cores than threads)".
 // Timed by the wall clock (callgrind runs threads one at a time), in windows of kWindow, each
-// rate the best of kRounds.
+// figure the median of kRounds rounds.
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
 #include <thread>
 #include <vector>
 
@@ -34,9 +36,10 @@ constexpr std::size_t kThreadCounts[] = {1, 2, 4, 8};
 static_assert(kThreadCounts[3] <= kThreadReports);
 // Notifications between two looks at the stop signal.
 constexpr std::int64_t kBatch = 256;
-// About 15 s for the whole run: 2 sides, 4 thread counts, kRounds rounds of two windows each.
-constexpr auto kWindow = std::chrono::milliseconds(300);
-constexpr int kRounds = 3;
+// About 22 s for the whole run: 2 sides, 4 thread counts, kRounds rounds of two windows each.
+constexpr auto kWindow = std::chrono::milliseconds(200);
+constexpr int kRounds = 7;
+static_assert(kRounds % 2 == 1);
 
 // Every object the delivering threads touch is on cache lines of its own, so that the only line
 // they share and may write is the one the library's side writes: its record's, with the gate.
@@ -106,22 +109,25 @@ double RatePerThread(ISensorEvents* sink, std::size_t threads) {
     return sum / static_cast<double>(threads);
 }
 
-// The rate per thread with `threads` threads over the rate of one thread, each the best of
-// kRounds windows: what the rest of the machine does only ever lowers a window's rate. The
-// windows alternate, one thread and then `threads` (in odd rounds the other way round), so that
-// both see the same machine. With `threads` 1 it is the figure's own noise.
+// The rate per thread with `threads` threads over the rate of one thread: the median over
+// kRounds rounds of the quotient of two windows, one thread's and then `threads` threads' (in
+// odd rounds the other way round). The machine's own speed drifts by a fifth and more over a
+// second or two (its other load, its clock), both ways, so neither the best window nor the
+// median of each side's windows will do: a round's two windows see the same machine. With
+// `threads` 1 it is the figure's own noise.
 double Figure(ISensorEvents* sink, std::size_t threads) {
-    double one = 0, several = 0;
+    double ratios[kRounds];
     for (int round = 0; round < kRounds; ++round) {
         if (round % 2 == 0) {
-            one = std::max(one, RatePerThread(sink, 1));
-            several = std::max(several, RatePerThread(sink, threads));
+            const double one = RatePerThread(sink, 1);
+            ratios[round] = RatePerThread(sink, threads) / one;
         } else {
-            several = std::max(several, RatePerThread(sink, threads));
-            one = std::max(one, RatePerThread(sink, 1));
+            const double several = RatePerThread(sink, threads);
+            ratios[round] = several / RatePerThread(sink, 1);
         }
     }
-    return several / one;
+    std::sort(std::begin(ratios), std::end(ratios));
+    return ratios[kRounds / 2];
 }
 
 void PrintFigures(const char* name, ISensorEvents* sink) {
