@@ -2,6 +2,10 @@
 // the type and one call to the same period callback.
 #include <cstring>
 
+// The platform's headers before the library's: on Windows they name DispatchMessage as a macro,
+// which the library's own code, which includes them first, also sees.
+#include "vsn/platform.h"
+
 #include "msg/msg_dispatch.h"
 #include "receivers.h"
 #include "sides.h"

@@ -37,8 +37,9 @@ private:
 };
 
 MinimalReport g_report(0.25, -0.5, 1.0);
-MinimalReport g_threadReports[kThreadReports] = {
-    {0.25, -0.5, 1.0}, {0.25, -0.5, 1.0}, {0.25, -0.5, 1.0}, {0.25, -0.5, 1.0}};
+MinimalReport g_threadReports[kThreadReports] = {{0.25, -0.5, 1.0}, {0.25, -0.5, 1.0}, {0.25, -0.5, 1.0},
+                                                 {0.25, -0.5, 1.0}, {0.25, -0.5, 1.0}, {0.25, -0.5, 1.0},
+                                                 {0.25, -0.5, 1.0}, {0.25, -0.5, 1.0}};
 
 }  // namespace
 

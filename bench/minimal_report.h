@@ -16,7 +16,7 @@ ISensorDataReport* TheMinimalReport();
 // The same, one for each thread of the thread figure (sample_threads.cpp), each on cache lines
 // of its own, so that the threads share nothing through their reports; `thread` below
 // kThreadReports.
-inline constexpr std::size_t kThreadReports = 4;
+inline constexpr std::size_t kThreadReports = 8;
 ISensorDataReport* TheThreadReport(std::size_t thread);
 
 }  // namespace vsn::bench

@@ -1,6 +1,7 @@
 // The measured sides: each pair is the library's code and a baseline doing the same work, both
-// run by the same loop, so Google Benchmark (time) and the counting driver that scripts/bench
-// runs under callgrind (instructions) measure exactly the same code.
+// run by the same loop, so the timed pairs (time_pairs.cpp), Google Benchmark (time) and the
+// counting driver that scripts/bench runs under callgrind (instructions) measure exactly the
+// same code.
 #pragma once
 
 #include <cstddef>
@@ -19,11 +20,15 @@ struct Side {
     Loop loop;
 };
 
-// Adds a side to the table that main() registers with Google Benchmark and that
-// --vsn-count=NAME selects; returns true, for use in a namespace-scope initialiser.
+// Adds a side to the table that main() registers with Google Benchmark, that --vsn-time times
+// pair by pair and that --vsn-count=NAME selects; returns true, for use in a namespace-scope initialiser.
 bool AddSide(const Side& side);
 
 // The table, in the order the sides were added.
 const Side* Sides(std::size_t* count);
+
+// Times every pair "NAME/library" against its "NAME/baseline" in `rounds` rounds and prints one
+// line a pair (time_pairs.cpp); returns the process's exit code.
+int TimePairs(int rounds);
 
 }  // namespace vsn::bench
