@@ -2,10 +2,6 @@
 // the type and one call to the same period callback.
 #include <cstring>
 
-// The platform's headers before the library's: on Windows they name DispatchMessage as a macro,
-// which the library's own code, which includes them first, also sees.
-#include "vsn/platform.h"
-
 #include "msg/msg_dispatch.h"
 #include "receivers.h"
 #include "sides.h"
@@ -30,9 +26,9 @@ void BaselineDispatch(const SensorMsg* msg) noexcept {
 
 // Both sides have the type of the operation behind the export (which does nothing but call it),
 // no-throw guarantee included, and are called through the same pointer type.
-using DispatchFn = decltype(&DispatchMessage);
+using DispatchFn = decltype(&HandleReceiverRecord);
 
-DispatchFn volatile g_dispatch[2] = {DispatchMessage, BaselineDispatch};
+DispatchFn volatile g_dispatch[2] = {HandleReceiverRecord, BaselineDispatch};
 
 SensorMsg g_record;
 

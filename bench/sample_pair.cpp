@@ -7,6 +7,7 @@
 #include "baseline_sink.h"
 #include "com/identifiers.h"
 #include "common/sensor_handles.h"
+#include "host/accelerometer.h"
 #include "host/host_state_testing.h"
 #include "host/sensor_event_handler.h"
 #include "minimal_report.h"
@@ -26,6 +27,7 @@ ISensorEvents* volatile g_sinks[2] = {nullptr, &g_baselineSink};
 void Prepare(int) {
     if (g_sinks[0] != nullptr) return;
     g_report = TheMinimalReport();
+    g_record.kind = &kAccelerometerKind;
     g_record.handle = kAccelerometerHandle;
     g_record.sampleFn = ReceiveSample;
     SensorEventHandler* handler = nullptr;

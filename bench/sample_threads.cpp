@@ -24,6 +24,7 @@
 #include "baseline_sink.h"
 #include "com/identifiers.h"
 #include "common/sensor_handles.h"
+#include "host/accelerometer.h"
 #include "host/host_state_testing.h"
 #include "host/sensor_event_handler.h"
 #include "minimal_report.h"
@@ -54,6 +55,7 @@ BaselineSink g_baselineSink(ReceiveSample);
 // record's holder keeps the sink alive for the rest of the process.
 ISensorEvents* LibrarySink() {
     SensorRecord& record = g_padded.record;
+    record.kind = &kAccelerometerKind;
     record.handle = kAccelerometerHandle;
     record.sampleFn = ReceiveSample;
     SensorEventHandler* handler = nullptr;

@@ -93,7 +93,7 @@ VSN_API int32_t HostSetupAccelerometer(AccelerometerSampleFn sampleFn) noexcept 
 
 VSN_API void LoggerSetCallback(LogCallback callback) noexcept { VSN_CANNOT_THROW(vsn::SetLogCallback(callback)); }
 
-VSN_API void SensorMsgHandleMessage(const SensorMsg* msg) noexcept { VSN_CANNOT_THROW(vsn::DispatchMessage(msg)); }
+VSN_API void SensorMsgHandleMessage(const SensorMsg* msg) noexcept { VSN_CANNOT_THROW(vsn::HandleReceiverRecord(msg)); }
 
 VSN_API void SensorMsgInit(SensorEnableFn enableFn, SensorPeriodFn periodFn) noexcept {
     VSN_CANNOT_THROW(vsn::InstallMessageCallbacks(enableFn, periodFn));

@@ -7,9 +7,13 @@
 #include <cstdint>
 
 #include "com/identifiers.h"
+#include "common/sensor_handles.h"
+#include "host/sensor_record.h"
 #include "vsn/platform.h"
 
 namespace vsn {
+
+inline constexpr SensorKind kAccelerometerKind{kAccelerometerHandle, VSN_SENSOR_TYPE_ACCELEROMETER_3D};
 
 // An accelerometer's reading in g along the device's x, y and z axes.
 struct AccelerometerSample {

@@ -18,10 +18,10 @@ std::int32_t HostInit();
 // Values outside 0 to 3 are stored as 0.
 void HostSetOrientation(std::uint32_t orientation) noexcept;
 
-// A complete record for the first sensor of `type` that ConfigureSensor accepts (all but
-// sampleFn), or null, in which case nothing of the attempt survives. Works throughout with the
-// manager that the slot held when it began.
-std::unique_ptr<SensorRecord> HostSetupSensor(std::int32_t handle, REFGUID type);
+// A complete record for the first sensor of the kind's type that ConfigureSensor accepts (all but
+// sampleFn), under the kind's handle, or null, in which case nothing of the attempt survives.
+// Works throughout with the manager that the slot held when it began.
+std::unique_ptr<SensorRecord> HostSetupSensor(const SensorKind& kind);
 
 // 1 when the record's current sensor is usable; reads its minimum report interval.
 std::int32_t ConfigureSensor(SensorRecord& record, ISensorManager& manager);

@@ -81,7 +81,7 @@ std::int32_t HostSetupAccelerometer(AccelerometerSampleFn sampleFn) {
         case SensorRegistry::Setup::Begun: break;
     }
     SetupInProgress setup(TheSensorRegistry(), kAccelerometerHandle);
-    std::unique_ptr<SensorRecord> record = HostSetupSensor(kAccelerometerHandle, VSN_SENSOR_TYPE_ACCELEROMETER_3D);
+    std::unique_ptr<SensorRecord> record = HostSetupSensor(kAccelerometerKind);
     if (!record) return 0;
     record->sampleFn = sampleFn;
     try {

@@ -8,7 +8,6 @@
 #include <cassert>
 #include <new>
 
-#include "common/sensor_handles.h"
 #include "host/accelerometer.h"
 #include "host/dummy_module.h"
 #include "log/log_line.h"
@@ -29,34 +28,15 @@ SensorEventHandler::SensorEventHandler() noexcept { TheModule().Lock(); }
 void SensorEventHandler::SetRecord(SensorRecord* record) noexcept {
     static SensorRecord noSamples;  // never enabled
     record_ = record;
-    samples_ = record->handle == kAccelerometerHandle ? record : &noSamples;
+    samples_ = record->kind == &kAccelerometerKind ? record : &noSamples;
 }
 
 SensorEventHandler::~SensorEventHandler() { TheModule().Unlock(); }
 
-HRESULT STDMETHODCALLTYPE SensorEventHandler::QueryInterface(REFIID iid, void** place) {
-    if (place == nullptr) return E_POINTER;
-    if (iid == __uuidof(IUnknown) || iid == __uuidof(ISensorEvents)) {
-        AddRef();
-        *place = static_cast<ISensorEvents*>(this);
-        return S_OK;
-    }
-    *place = nullptr;
-    return E_NOINTERFACE;
-}
-
-ULONG STDMETHODCALLTYPE SensorEventHandler::AddRef() { return refs_.fetch_add(1, std::memory_order_relaxed) + 1; }
-
-ULONG STDMETHODCALLTYPE SensorEventHandler::Release() {
-    const ULONG remaining = refs_.fetch_sub(1, std::memory_order_acq_rel) - 1;
-    if (remaining == 0) {
-        // The module stays locked while the object is torn down, as the COM object wrappers of
-        // the platform's class library do.
-        TheModule().Lock();
-        delete this;
-        TheModule().Unlock();
-    }
-    return remaining;
+void SensorEventHandler::LastReleased() {
+    TheModule().Lock();
+    delete this;
+    TheModule().Unlock();
 }
 
 HRESULT STDMETHODCALLTYPE SensorEventHandler::OnStateChanged(ISensor* sensor, SensorState state) noexcept {

@@ -14,12 +14,13 @@
 
 #include <atomic>
 
+#include "com/com_object.h"
 #include "host/sensor_record.h"
 #include "vsn/platform.h"
 
 namespace vsn {
 
-class SensorEventHandler final : public ISensorEvents {
+class SensorEventHandler final : public ComBase<ISensorEvents> {
 public:
     // E_POINTER without a place; E_OUTOFMEMORY (place null, no server reference) when memory
     // is exhausted; otherwise S_OK with an object whose count is 0 and which holds one process
@@ -28,10 +29,7 @@ public:
 
     void SetRecord(SensorRecord* record) noexcept;
 
-    // IUnknown: answers IUnknown and ISensorEvents, both with this object.
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** place) override;
-    ULONG STDMETHODCALLTYPE AddRef() override;
-    ULONG STDMETHODCALLTYPE Release() override;
+    // IUnknown (ComBase): answers IUnknown and ISensorEvents, both with this object.
 
     // ISensorEvents: each returns S_OK, whatever happens. OnDataUpdated lets an exception of the
     // host's sample function through (it has no other way out); the others throw nothing.
@@ -41,15 +39,17 @@ public:
                                       IPortableDeviceValues* eventData) noexcept override;
     HRESULT STDMETHODCALLTYPE OnLeave(REFSENSOR_ID sensorId) noexcept override;
 
-    virtual ~SensorEventHandler();
+    ~SensorEventHandler() override;
 
 private:
     SensorEventHandler() noexcept;
+    // The module stays locked while the object is torn down, as the COM object wrappers of the
+    // platform's class library do.
+    void LastReleased() override;
 
-    std::atomic<ULONG> refs_{0};
     SensorRecord* record_ = nullptr;  // not owned
-    // The record whose samples OnDataUpdated delivers: the accelerometer's, or for any other
-    // sensor's record one whose gate never opens, so that a gate is all the sample path tests.
+    // The record whose samples OnDataUpdated delivers: an accelerometer's, or for any other kind's
+    // record one whose gate never opens, so that a gate is all the sample path tests.
     SensorRecord* samples_ = nullptr;
 };
 

@@ -14,6 +14,14 @@
 
 namespace vsn {
 
+// A kind of sensor that the library sets up: its handle and the platform's type. The accelerometer
+// (host/accelerometer.h) is the only one; another would be a row of its own, with a sink that
+// decodes its reports.
+struct SensorKind {
+    std::int32_t handle;
+    const GUID& type;
+};
+
 struct SensorRecord {
     SensorRecord() noexcept = default;
     SensorRecord(const SensorRecord&) = delete;
@@ -23,7 +31,8 @@ struct SensorRecord {
     // waits for the calls still in progress; it also orders the enables and disables. First, so
     // that the sample path reaches it at the record's own address.
     DeliveryGate delivery;
-    std::int32_t handle = 0;
+    const SensorKind* kind = nullptr;  // set by HostSetupSensor
+    std::int32_t handle = 0;           // the kind's
     ComPtr<ISensor> sensor;
     // Declared after `sensor`, so destroying a record releases the sink first.
     ComPtr<ISensorEvents> sink;

@@ -107,7 +107,9 @@ std::int32_t RequestSensorPermission(ISensorManager& manager, ComPtr<ISensor> se
 
 }  // namespace
 
-std::unique_ptr<SensorRecord> HostSetupSensor(std::int32_t handle, REFGUID type) {
+std::unique_ptr<SensorRecord> HostSetupSensor(const SensorKind& kind) {
+    const std::int32_t handle = kind.handle;
+    const GUID& type = kind.type;
     // Declared in this order so that giving up releases the record (its sink, then its sensor)
     // first, then the candidate, then the collection, then the manager.
     ComPtr<ISensorManager> manager;
@@ -121,6 +123,7 @@ std::unique_ptr<SensorRecord> HostSetupSensor(std::int32_t handle, REFGUID type)
         LogLine("Cannot create SensorRecord: %s", HResultText(E_OUTOFMEMORY));
         return nullptr;
     }
+    record->kind = &kind;
     record->handle = handle;
 
     // The setup's own reference: HostInit may replace or empty the slot while the setup runs.

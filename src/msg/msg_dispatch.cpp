@@ -47,7 +47,7 @@ void InstallMessageCallbacks(SensorEnableFn enableFn, SensorPeriodFn periodFn) n
     g_periodFn.store(periodFn != nullptr ? periodFn : NoPeriodCallback, std::memory_order_release);
 }
 
-void DispatchMessage(const SensorMsg* msg) noexcept {
+void HandleReceiverRecord(const SensorMsg* msg) noexcept {
     if (msg == nullptr) return LogNoMessage();
     const std::int32_t handle = ReadInt32(msg, offsetof(SensorMsg, handle));
     const std::int32_t type = ReadInt32(msg, offsetof(SensorMsg, type));

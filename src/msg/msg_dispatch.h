@@ -13,6 +13,6 @@ void InstallMessageCallbacks(SensorEnableFn enableFn, SensorPeriodFn periodFn) n
 
 // One callback call per valid record; anything else is logged and ignored. Reads only bytes 0
 // to 11 of the record, with no alignment assumed.
-void DispatchMessage(const SensorMsg* msg) noexcept;
+void HandleReceiverRecord(const SensorMsg* msg) noexcept;
 
 }  // namespace vsn

@@ -210,20 +210,20 @@ TEST_F(HotPathAllocationTest, ADispatchAllocatesNothing) {
     for (const SensorMsg* msg : {&enable, &disable, &period}) {
         SCOPED_TRACE(msg->type);
         ResetKept();
-        EXPECT_EQ(AllocationsOf([&] { DispatchMessage(msg); }), 0u) << CountedAllocations();
+        EXPECT_EQ(AllocationsOf([&] { HandleReceiverRecord(msg); }), 0u) << CountedAllocations();
         EXPECT_EQ(g_callbacks, kRuns + 1);
         EXPECT_EQ(g_lastHandle, 1);
     }
     EXPECT_EQ(g_lastArgument, 16u);
 
     ResetKept();
-    EXPECT_EQ(AllocationsOf([&] { DispatchMessage(&invalid); }), 0u) << CountedAllocations();
+    EXPECT_EQ(AllocationsOf([&] { HandleReceiverRecord(&invalid); }), 0u) << CountedAllocations();
     EXPECT_STREQ(g_lastLine, "SensorMsgHandleMessage Invalid msg type 1");
-    EXPECT_EQ(AllocationsOf([&] { DispatchMessage(nullptr); }), 0u) << CountedAllocations();
+    EXPECT_EQ(AllocationsOf([&] { HandleReceiverRecord(nullptr); }), 0u) << CountedAllocations();
     EXPECT_STREQ(g_lastLine, "SensorMsgHandleMessage No message");
 
     InstallMessageCallbacks(nullptr, nullptr);
-    EXPECT_EQ(AllocationsOf([&] { DispatchMessage(&period); }), 0u) << CountedAllocations();
+    EXPECT_EQ(AllocationsOf([&] { HandleReceiverRecord(&period); }), 0u) << CountedAllocations();
     EXPECT_STREQ(g_lastLine, "SensorMsgHandleMessage No callback for msg type 131");
     EXPECT_EQ(g_callbacks, 0);
 }

@@ -429,7 +429,7 @@ void ConcurrencyStressTest::StartHostThreads(const std::atomic<bool>& stop, std:
     start([this](long n) {
         const std::int32_t types[3] = {EnableSensor, DisableSensor, SetSensorPeriod};
         const SensorMsg msg = Incoming(types[n % 3], static_cast<std::uint32_t>(n % 40));
-        DispatchMessage(&msg);
+        HandleReceiverRecord(&msg);
         Count(msg.type == SetSensorPeriod ? host.periodRecords : host.enableRecords);
     });
 }

@@ -35,7 +35,10 @@ struct Sample {
 std::vector<Sample> g_samples;
 void CaptureSample(float x, float y, float z) { g_samples.push_back({x, y, z}); }
 
-// A sink for a record of the given handle, held by the test through the record's `sink`.
+// Another kind of sensor, which the sink does not decode.
+constexpr SensorKind kAnotherKind{2, VSN_SENSOR_CATEGORY_MOTION};
+
+// A sink for a record of the given kind, held by the test through the record's `sink`.
 class EventSinkTest : public HostTest {
 protected:
     void SetUp() override {
@@ -44,8 +47,9 @@ protected:
         HostSetOrientation(0);
     }
 
-    void MakeSink(std::int32_t handle) {
-        record.handle = handle;
+    void MakeSink(const SensorKind& kind) {
+        record.kind = &kind;
+        record.handle = kind.handle;
         record.sampleFn = CaptureSample;
         SensorEventHandler* created = nullptr;
         ASSERT_EQ(SensorEventHandler::Create(&created), S_OK);
@@ -104,7 +108,7 @@ class EventSinkOrientation : public EventSinkTest, public ::testing::WithParamIn
 
 TEST_P(EventSinkOrientation, TurnsXAndYAroundForOneAndTwo) {
     const OrientationCase& c = GetParam();
-    MakeSink(1);
+    MakeSink(kAccelerometerKind);
     FakeDataReport& report = service().MakeReport(0.5, -0.25, 1.0);
     HostSetOrientation(c.orientation);
     EXPECT_EQ(sink().OnDataUpdated(nullptr, &report), S_OK);
@@ -119,7 +123,7 @@ INSTANTIATE_TEST_SUITE_P(Orientations, EventSinkOrientation, ::testing::ValuesIn
                          testing::TestName<OrientationCase>);
 
 TEST_F(EventSinkTest, ZeroTurnedAroundIsNegativeZero) {
-    MakeSink(1);
+    MakeSink(kAccelerometerKind);
     HostSetOrientation(1);
     FakeDataReport& report = service().MakeReport(0.0, 0.0, 0.0);
     sink().OnDataUpdated(nullptr, &report);
@@ -130,7 +134,7 @@ TEST_F(EventSinkTest, ZeroTurnedAroundIsNegativeZero) {
 }
 
 TEST_F(EventSinkTest, DoublesArriveRoundedToTheNearestFloat) {
-    MakeSink(1);
+    MakeSink(kAccelerometerKind);
     const double halfwayToEven = 1.0 + std::ldexp(1.0, -24);     // ties to 1.0
     const double aboveHalfway = 1.0 + 3 * std::ldexp(1.0, -25);  // nearer to 1 + 2^-23
     FakeDataReport& report = service().MakeReport(0.1, halfwayToEven, aboveHalfway);
@@ -158,7 +162,7 @@ class EventSinkFailedRead : public EventSinkTest, public ::testing::WithParamInt
 
 TEST_P(EventSinkFailedRead, CostsOneLineAndTheSample) {
     const FailedReadCase& c = GetParam();
-    MakeSink(1);
+    MakeSink(kAccelerometerKind);
     FakeDataReport& report = service().MakeReport(0.5, 0.5, 0.5);
     service().script().Fail("report1.GetSensorValue(" + c.name + ")", E_UNEXPECTED);
     EXPECT_EQ(sink().OnDataUpdated(nullptr, &report), S_OK);
@@ -172,7 +176,7 @@ INSTANTIATE_TEST_SUITE_P(Axes, EventSinkFailedRead, ::testing::ValuesIn(kFailedR
                          testing::TestName<FailedReadCase>);
 
 TEST_F(EventSinkTest, AReadAnsweringSFalseStillCounts) {
-    MakeSink(1);
+    MakeSink(kAccelerometerKind);
     service().script().Fail("report1.GetSensorValue(Y)", S_FALSE);
     FakeDataReport& report = service().MakeReport(0.5, 0.25, 0.125);
     sink().OnDataUpdated(nullptr, &report);
@@ -181,7 +185,7 @@ TEST_F(EventSinkTest, AReadAnsweringSFalseStillCounts) {
 }
 
 TEST_F(EventSinkTest, OnlyTheAccelerometerRecordReadsReports) {
-    MakeSink(2);
+    MakeSink(kAnotherKind);
     FakeDataReport& report = service().MakeReport(0.5, 0.5, 0.5);
     EXPECT_EQ(sink().OnDataUpdated(nullptr, &report), S_OK);
     EXPECT_THAT(TheJournal().Transcript(), IsEmpty());
@@ -189,14 +193,14 @@ TEST_F(EventSinkTest, OnlyTheAccelerometerRecordReadsReports) {
 }
 
 TEST_F(EventSinkTest, ANullReportIsLoggedAndSkipped) {
-    MakeSink(1);
+    MakeSink(kAccelerometerKind);
     EXPECT_EQ(sink().OnDataUpdated(nullptr, nullptr), S_OK);
     EXPECT_THAT(TheJournal().Lines(), ElementsAre("SensorEventHandler::OnDataUpdated No data report"));
     EXPECT_THAT(g_samples, IsEmpty());
 }
 
 TEST_F(EventSinkTest, OtherNotificationsAreOnlyLogged) {
-    MakeSink(1);
+    MakeSink(kAccelerometerKind);
     testing::FakeSensor& sensor = service().AddSensor();
     ISensor* sensorPointer = &sensor;
     EXPECT_EQ(sink().OnStateChanged(sensorPointer, SENSOR_STATE_ACCESS_DENIED), S_OK);
@@ -228,7 +232,7 @@ void CountLine(const char*) { g_threadedLines.fetch_add(1, std::memory_order_rel
 void CountLineToo(const char*) { g_threadedLines.fetch_add(1, std::memory_order_relaxed); }
 
 TEST_F(EventSinkTest, ConcurrentDeliveriesEachMakeOneSample) {
-    MakeSink(1);
+    MakeSink(kAccelerometerKind);
     record.sampleFn = CountSample;
     g_threadedSamples = 0;
     g_threadedLines = 0;

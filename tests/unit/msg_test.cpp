@@ -154,7 +154,7 @@ TEST_F(MessageTest, EachValidRecordMakesOneCallback) {
         Incoming(1, SetSensorPeriod, 0x100000010),  // bytes 12 to 15 play no part
         Incoming(-3, SetSensorPeriod, 0xFFFFFFFF),
     };
-    for (const SensorMsg& msg : records) DispatchMessage(&msg);
+    for (const SensorMsg& msg : records) HandleReceiverRecord(&msg);
     EXPECT_THAT(calls, ElementsAre(Call{'E', 7, 1}, Call{'E', 1, 0}, Call{'P', 1, 16}, Call{'P', 1, 16},
                                    Call{'P', -3, 0xFFFFFFFF}));
     EXPECT_THAT(TheJournal().Lines(), IsEmpty());
@@ -166,7 +166,7 @@ TEST_F(MessageTest, ReadsOnlyTheFirstTwelveBytesWhereverTheyLie) {
     alignas(8) unsigned char buffer[13];
     const std::int32_t fields[3] = {1, SetSensorPeriod, 250};
     std::memcpy(buffer + 1, fields, sizeof fields);
-    DispatchMessage(reinterpret_cast<const SensorMsg*>(buffer + 1));
+    HandleReceiverRecord(reinterpret_cast<const SensorMsg*>(buffer + 1));
     EXPECT_THAT(calls, ElementsAre(Call{'P', 1, 250}));
 }
 
@@ -174,7 +174,7 @@ TEST_F(MessageTest, OtherTypesAreLoggedAndIgnored) {
     InstallMessageCallbacks(Enable, Period);
     for (std::int32_t type : {1, 2, 200, 0, 128, 132, static_cast<std::int32_t>(0x80000000)}) {
         const SensorMsg msg = Incoming(1, type);
-        DispatchMessage(&msg);
+        HandleReceiverRecord(&msg);
     }
     EXPECT_THAT(calls, IsEmpty());
     EXPECT_THAT(
@@ -186,13 +186,13 @@ TEST_F(MessageTest, OtherTypesAreLoggedAndIgnored) {
 }
 
 TEST_F(MessageTest, MissingRecordOrCallbackIsLoggedNotCalled) {
-    DispatchMessage(nullptr);
+    HandleReceiverRecord(nullptr);
     const SensorMsg enable = Incoming(1, EnableSensor);
     const SensorMsg period = Incoming(1, SetSensorPeriod, 16);
-    DispatchMessage(&enable);
+    HandleReceiverRecord(&enable);
     InstallMessageCallbacks(Enable, nullptr);
-    DispatchMessage(&period);
-    DispatchMessage(&enable);
+    HandleReceiverRecord(&period);
+    HandleReceiverRecord(&enable);
     EXPECT_THAT(calls, ElementsAre(Call{'E', 1, 1}));
     EXPECT_THAT(TheJournal().Lines(),
                 ElementsAre("SensorMsgHandleMessage No message", "SensorMsgHandleMessage No callback for msg type 129",
@@ -204,8 +204,8 @@ TEST_F(MessageTest, ASecondInitReplacesBothCallbacks) {
     InstallMessageCallbacks(OtherEnable, OtherPeriod);
     const SensorMsg enable = Incoming(2, EnableSensor);
     const SensorMsg period = Incoming(2, SetSensorPeriod, 40);
-    DispatchMessage(&enable);
-    DispatchMessage(&period);
+    HandleReceiverRecord(&enable);
+    HandleReceiverRecord(&period);
     EXPECT_THAT(calls, ElementsAre(Call{'e', 2, 1}, Call{'p', 2, 40}));
 }
 
