@@ -77,10 +77,6 @@ private:
 class PropVariant {
 public:
     PropVariant() noexcept { PropVariantInit(&value_); }
-    // Only the tag is set, which is all that PropVariantClear and a reader look at first: for the
-    // sample path, whose values a platform call fills before anything reads them.
-    struct TagOnly {};
-    explicit PropVariant(TagOnly) noexcept { value_.vt = VT_EMPTY; }
     PropVariant(const PropVariant&) = delete;
     PropVariant& operator=(const PropVariant&) = delete;
     ~PropVariant() {
@@ -94,12 +90,6 @@ public:
         if (value_.vt != VT_EMPTY) PropVariantClear(&value_);
         return &value_;
     }
-
-    // The sample path's pair, which skips a test and a store per value: a VT_R8 or VT_R4 holds
-    // nothing to free, so PropVariantClear always leaves it empty, and the place can be used
-    // again as it is.
-    void ClearNumber() noexcept { PropVariantClear(&value_); }
-    PROPVARIANT* PutAfterClearNumber() noexcept { return &value_; }
 
     // Leaves the value empty. A type the platform cannot free stays as it is after
     // PropVariantClear, and a second clear would fail the same way, so the tag is set to empty

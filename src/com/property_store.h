@@ -19,9 +19,6 @@
 
 namespace vsn {
 
-inline constexpr HRESULT kPropertyNotFound = static_cast<HRESULT>(0x80070490);      // ERROR_NOT_FOUND
-inline constexpr HRESULT kPropertyTypeMismatch = static_cast<HRESULT>(0x80020005);  // DISP_E_TYPEMISMATCH
-
 namespace property_store {
 
 template <typename T>
@@ -129,7 +126,7 @@ public:
         for (const Entry& entry : entries_)
             if (SameKey(entry.key, key)) return CopyPropVariant(entry.value, out);
         PropVariantInit(out);
-        return kPropertyNotFound;
+        return HRESULT_FROM_WIN32(ERROR_NOT_FOUND);
     }
 
     // Fetches the value under `key` and checks that it is of type `type` (DISP_E_TYPEMISMATCH,
@@ -139,7 +136,7 @@ public:
         if (FAILED(status)) return status;
         if (out->vt == type) return S_OK;
         PropVariantClear(out);
-        return kPropertyTypeMismatch;
+        return DISP_E_TYPEMISMATCH;
     }
 
     // A value held in the PROPVARIANT itself (integers, floats, errors, VARIANT_BOOL), stored

@@ -39,7 +39,8 @@ void ProtectionBarrier() noexcept {
     DWORD previous = 0;
     if (!VirtualProtect(page, 4096, PAGE_READWRITE, &previous)) return;
     // Written, so that taking write access away changes a mapping that processors may hold.
-    *static_cast<volatile LONG*>(page) += 1;
+    volatile LONG* const word = static_cast<volatile LONG*>(page);
+    *word = *word + 1;
     VirtualProtect(page, 4096, PAGE_READONLY, &previous);
 }
 #endif

@@ -58,12 +58,12 @@ void Work() {
 // waits behind them in the processor's store queue while its load of the gate goes ahead. That
 // widens the window in which a gate without its barrier lets a pass slip past a disable.
 struct alignas(64) Line {
-    volatile std::uint64_t value;
+    std::atomic<std::uint64_t> value;
 };
 Line g_contended[32];
 
 void DelayStores(std::uint64_t n) {
-    for (Line& line : g_contended) line.value = n;
+    for (Line& line : g_contended) line.value.store(n, std::memory_order_relaxed);
 }
 
 void Notify(bool disablesInside) {

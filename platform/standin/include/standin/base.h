@@ -109,6 +109,15 @@ struct SYSTEMTIME {
 #define CO_E_OBJNOTREG ((HRESULT)0x800401FB)
 #define RPC_E_CHANGED_MODE ((HRESULT)0x80010106)
 #define DISP_E_TYPEMISMATCH ((HRESULT)0x80020005)
+
+// A Win32 error code as an HRESULT of FACILITY_WIN32; 0 stays S_OK.
+#define FACILITY_WIN32 7
+#define ERROR_NOT_FOUND 1168L
+inline HRESULT HRESULT_FROM_WIN32(unsigned long error) {
+    return static_cast<HRESULT>(error) <= 0
+               ? static_cast<HRESULT>(error)
+               : static_cast<HRESULT>((error & 0x0000FFFF) | (FACILITY_WIN32 << 16) | 0x80000000);
+}
 #define DISP_E_BADVARTYPE ((HRESULT)0x80020008)
 
 static_assert(sizeof(WCHAR) == 2 && sizeof(LONG) == 4 && sizeof(ULONGLONG) == 8);
