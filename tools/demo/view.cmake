@@ -17,4 +17,4 @@ add_library(vsn_demo_view STATIC
 target_include_directories(vsn_demo_view PUBLIC ${CMAKE_CURRENT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/include
                                                 ${PROJECT_BINARY_DIR}/include)
 find_package(Threads REQUIRED)
-target_link_libraries(vsn_demo_view PUBLIC vsn_receiver_static Threads::Threads)
+target_link_libraries(vsn_demo_view PUBLIC vsn_receiver_static Threads::Threads PRIVATE vsn_text)
