@@ -1,6 +1,6 @@
 # The export table of one of the project's shared libraries, from its export list: one
 # VSN_EXPORT(name, ordinal) row per exported function (src/exports/exports.inc,
-# tools/simulator/exports.inc), which tools/check-exports also reads.
+# simulator/exports.inc), which tools/check-exports also reads.
 #   - Windows: a module definition naming the DLL and exporting every name at its fixed ordinal,
 #     linked into the DLL (whose mingw-w64 import library is lib<OUTPUT_NAME>.dll.a), and
 #     <OUTPUT_NAME>.lib, the COFF import library for MSVC's linker, made from the same module

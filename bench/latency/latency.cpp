@@ -27,9 +27,9 @@
 #include <thread>
 #include <vector>
 
-#include "demo/record_link.h"
-#include "demo/record_text.h"
-#include "demo/wire_format.h"
+#include "demo/link/record_link.h"
+#include "demo/view/record_text.h"
+#include "demo/view/wire_format.h"
 #include "vexa_sensor_native.h"
 #include "vexa_sensor_receiver.h"
 #include "vexa_sensor_simulator.h"

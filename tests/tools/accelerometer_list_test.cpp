@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "demo/accelerometer_list.h"
+#include "demo/host/accelerometer_list.h"
 #include "simulator/simulator.h"
 
 namespace vsn::demo {

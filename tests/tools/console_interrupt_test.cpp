@@ -10,8 +10,8 @@
 #include <thread>
 #include <vector>
 
-#include "demo/demo_events.h"
-#include "demo/terminal.h"
+#include "demo/host/demo_events.h"
+#include "demo/host/terminal.h"
 #include "support/deadline.h"
 
 namespace vsn::demo {

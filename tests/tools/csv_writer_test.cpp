@@ -12,7 +12,7 @@
 #include <sstream>
 #include <string>
 
-#include "demo/csv_writer.h"
+#include "demo/view/csv_writer.h"
 #include "simulator/trace_file.h"
 
 namespace vsn::demo {

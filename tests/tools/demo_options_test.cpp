@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "demo/demo_options.h"
+#include "demo/host/demo_options.h"
 
 namespace vsn::demo {
 namespace {

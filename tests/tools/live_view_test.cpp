@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "demo/live_view.h"
+#include "demo/view/live_view.h"
 
 namespace vsn::demo {
 namespace {

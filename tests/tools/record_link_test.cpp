@@ -11,8 +11,8 @@
 #include <thread>
 #include <vector>
 
-#include "demo/record_link.h"
-#include "demo/record_text.h"
+#include "demo/link/record_link.h"
+#include "demo/view/record_text.h"
 #include "support/deadline.h"
 
 namespace vsn::demo {

@@ -6,9 +6,9 @@
 #include <limits>
 #include <string_view>
 
-#include "demo/receiver_commands.h"
-#include "demo/record_text.h"
-#include "demo/wire_format.h"
+#include "demo/host/receiver_commands.h"
+#include "demo/view/record_text.h"
+#include "demo/view/wire_format.h"
 
 namespace vsn::demo {
 namespace {

@@ -5,8 +5,8 @@
 #include <limits>
 #include <vector>
 
-#include "demo/record_text.h"
-#include "demo/sample_log.h"
+#include "demo/view/record_text.h"
+#include "demo/view/sample_log.h"
 
 namespace vsn::demo {
 namespace {

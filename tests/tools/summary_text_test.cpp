@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "demo/summary_text.h"
+#include "demo/view/summary_text.h"
 
 namespace vsn::demo {
 namespace {

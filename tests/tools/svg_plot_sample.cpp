@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "demo/svg_plot.h"
+#include "demo/view/svg_plot.h"
 
 int main(int argc, char** argv) {
     if (argc != 2) {

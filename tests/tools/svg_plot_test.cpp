@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-#include "demo/svg_plot.h"
+#include "demo/view/svg_plot.h"
 
 namespace vsn::demo {
 namespace {

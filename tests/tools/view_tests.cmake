@@ -1,4 +1,4 @@
-# Tests of the sensor viewer's parts (tools/demo/view.cmake). Included from
+# Tests of the sensor viewer's parts (demo/view/CMakeLists.txt). Included from
 # tests/tools/CMakeLists.txt, so paths are from tests/tools/.
 add_executable(vsn_view_tests
   csv_writer_test.cpp
