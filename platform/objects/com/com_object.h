@@ -1,7 +1,8 @@
 // ComBase: the IUnknown of an object with one interface besides IUnknown: the library's event
-// sink, and the objects the test fakes and the simulated service hand out. QueryInterface answers IUnknown and
-// Interface (its identifier from its type), both with this object; the count is atomic. What happens when the last
-// reference goes is the derived class's: a platform-like object deletes itself, an object its owner keeps does not.
+// sink, and the objects the test fakes and the simulated service hand out. QueryInterface
+// answers IUnknown and Interface (its identifier from its type), both with this object; the
+// count is atomic. What happens when the last reference goes is the derived class's: a
+// platform-like object deletes itself, an object its owner keeps does not.
 //
 // Threads: AddRef, Release and QueryInterface may come from any thread at any time.
 #pragma once
