@@ -1,5 +1,7 @@
-// For tests only, never exported: returns the host state to what it is at load, destroying
-// registered records (their sink and sensor references are released) and emptying the slot.
+// The host state's resets, in its own terms (the registry's friend), for the white-box suites,
+// benchmarks and fuzzers that run many cases in one process; not exported. Returns the host
+// state to what it is at load, destroying registered records (their sink and sensor references
+// are released) and emptying the slot.
 #pragma once
 
 namespace vsn {
