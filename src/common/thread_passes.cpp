@@ -1,6 +1,7 @@
 #include "common/thread_passes.h"
 
 #include <chrono>
+#include <cstdlib>
 #include <new>
 #include <thread>
 
@@ -44,11 +45,52 @@ void Unlist(ThreadPasses& thread) noexcept {
 }
 
 #ifdef _WIN32
+#ifdef __clang__
 // Run by the loader on every thread's exit, in the library and in a program it is linked into
 // alike, while the thread's storage is still there.
 void NTAPI OnThreadEvent(PVOID, DWORD reason, PVOID) noexcept {
-    if (reason == DLL_THREAD_DETACH) Unlist(t_passes);
+    if (reason == DLL_THREAD_DETACH) Unlist(ThisThread());
 }
+#else
+// The TLS slot of the threads' blocks, given back at unload.
+class PassesSlot {
+public:
+    PassesSlot() noexcept : slot_(TlsAlloc()) {}
+    ~PassesSlot() {
+        if (slot_ != TLS_OUT_OF_INDEXES) TlsFree(slot_);
+    }
+    PassesSlot(const PassesSlot&) = delete;
+    PassesSlot& operator=(const PassesSlot&) = delete;
+
+    // The calling thread's block, or null. TlsGetValue sets the thread's last error; the host's
+    // is kept as it was.
+    ThreadPasses* Get() const noexcept {
+        const DWORD error = GetLastError();
+        auto* passes = static_cast<ThreadPasses*>(TlsGetValue(slot_));
+        SetLastError(error);
+        return passes;
+    }
+    bool Set(ThreadPasses* passes) const noexcept { return slot_ != TLS_OUT_OF_INDEXES && TlsSetValue(slot_, passes); }
+
+private:
+    DWORD slot_;
+};
+// Made on first use: a line of another file's initialiser may come before this file's.
+const PassesSlot& ThePassesSlot() noexcept {
+    static const PassesSlot slot;
+    return slot;
+}
+
+void NTAPI OnThreadEvent(PVOID, DWORD reason, PVOID) noexcept {
+    if (reason != DLL_THREAD_DETACH) return;
+    ThreadPasses* passes = ThePassesSlot().Get();
+    if (passes == nullptr) return;
+    Unlist(*passes);
+    ThePassesSlot().Set(nullptr);
+    passes->~ThreadPasses();
+    HeapFree(GetProcessHeap(), 0, passes);
+}
+#endif
 
 #else
 // The thread-exit hook: a key whose destructor runs on the thread's exit, while its storage is
@@ -90,8 +132,20 @@ namespace vsn::gate {
 std::atomic<std::uint64_t> g_exemptDeliveryPasses{0};
 std::atomic<std::uint64_t> g_exemptLinePasses{0};
 
+#if defined(_WIN32) && !defined(__clang__)
+ThreadPasses& ThisThread() noexcept {
+    if (ThreadPasses* passes = ThePassesSlot().Get(); passes != nullptr) [[likely]]
+        return *passes;
+    void* block = HeapAlloc(GetProcessHeap(), 0, sizeof(ThreadPasses));
+    if (block == nullptr) std::abort();
+    auto* passes = new (block) ThreadPasses{};
+    if (!ThePassesSlot().Set(passes)) std::abort();
+    return *passes;
+}
+#endif
+
 std::uint64_t ListThread() noexcept {
-    ThreadPasses& thread = t_passes;
+    ThreadPasses& thread = ThisThread();
 #ifndef _WIN32
     // Out of keys or of memory: listed without a way off, the thread would leave an entry behind
     // that outlives its storage, so it stays off the list and makes no delivery passes.
@@ -132,33 +186,35 @@ namespace vsn {
 
 using gate::g_exemptDeliveryPasses;
 using gate::g_exemptLinePasses;
-using gate::t_passes;
+using gate::ThisThread;
 
 // Covers what the thread's passes hold beyond what outer Exemptions cover. Lines count per phase
 // in halves of one number; a thread's covered passes never exceed its passes in either half, so
 // the halves subtract without a borrow.
-Exemption::Exemption() noexcept
-    : deliveryPasses_((t_passes.delivery.load(std::memory_order_relaxed) & ~gate::kListed) - t_passes.exemptDelivery),
-      linePasses_(t_passes.lines - t_passes.exemptLines) {
+Exemption::Exemption() noexcept {
+    gate::ThreadPasses& passes = ThisThread();
+    deliveryPasses_ = (passes.delivery.load(std::memory_order_relaxed) & ~gate::kListed) - passes.exemptDelivery;
+    linePasses_ = passes.lines - passes.exemptLines;
     // A call from a thread in no pass, the usual case, covers nothing.
     if (deliveryPasses_ != 0) {
-        t_passes.exemptDelivery += deliveryPasses_;
+        passes.exemptDelivery += deliveryPasses_;
         g_exemptDeliveryPasses.fetch_add(deliveryPasses_);
     }
     if (linePasses_ != 0) {
-        t_passes.exemptLines += linePasses_;
+        passes.exemptLines += linePasses_;
         g_exemptLinePasses.fetch_add(linePasses_);
     }
 }
 
 Exemption::~Exemption() {
+    gate::ThreadPasses& passes = ThisThread();
     if (deliveryPasses_ != 0) {
         g_exemptDeliveryPasses.fetch_sub(deliveryPasses_);
-        t_passes.exemptDelivery -= deliveryPasses_;
+        passes.exemptDelivery -= deliveryPasses_;
     }
     if (linePasses_ != 0) {
         g_exemptLinePasses.fetch_sub(linePasses_);
-        t_passes.exemptLines -= linePasses_;
+        passes.exemptLines -= linePasses_;
     }
 }
 

@@ -27,8 +27,6 @@
 namespace vsn::gate {
 
 // A thread's passes through the gates, and of each, those that an Exemption of the thread covers.
-// In thread-local storage of the compiler's own, which is zero on every new thread and reached in
-// one access (on Windows, gcc emulates it, allocating the block on the thread's first use).
 struct ThreadPasses {
     // The delivery passes in progress, plus kListed once the thread is in the list that waiters
     // read (0 before its first delivery pass). Written by the thread alone, with plain stores.
@@ -43,6 +41,16 @@ struct ThreadPasses {
 };
 inline constexpr std::uint64_t kListed = std::uint64_t{1} << 63;
 
+// The calling thread's passes. In thread-local storage of the compiler's own, which is zero on
+// every new thread and reached in one access, allocating nothing.
+#if defined(_WIN32) && !defined(__clang__)
+// But gcc for mingw-w64 emulates thread-local storage in blocks that its run time frees when the
+// thread's function returns, before the loader's thread-exit callbacks run, which is too early
+// for a list that waiters read. There the passes are in a block of the library's own, found
+// through a TLS slot of the system's: made on the thread's first use (a failure to make it ends
+// the process, as the emulation's own does), freed at the thread's exit.
+ThreadPasses& ThisThread() noexcept;
+#else
 #ifdef _WIN32
 #define VSN_INITIAL_EXEC
 #else
@@ -51,6 +59,8 @@ inline constexpr std::uint64_t kListed = std::uint64_t{1} << 63;
 #endif
 inline constinit thread_local ThreadPasses t_passes VSN_INITIAL_EXEC = {};
 #undef VSN_INITIAL_EXEC
+inline ThreadPasses& ThisThread() noexcept { return t_passes; }
+#endif
 
 // Puts the calling thread in the list, so that waiters count its delivery passes, until it exits
 // or the library unloads, and returns its count then, kListed; 0 when it cannot be listed (on

@@ -74,7 +74,7 @@ private:
     // The thread's count up by one, and whether the gate is open to it; a closed gate puts the
     // count back.
     bool Enter(std::uint64_t before) const noexcept {
-        std::atomic<std::uint64_t>& passes = gate::t_passes.delivery;
+        std::atomic<std::uint64_t>& passes = gate::ThisThread().delivery;
         passes.store(before + 1, std::memory_order_relaxed);
         // Kept before the load by the compiler. A processor may still make the load before others
         // see the store; a waiter's process-wide barrier leaves no such pass unseen.
@@ -95,7 +95,7 @@ private:
 class DeliveryGate::Pass {
 public:
     explicit Pass(const DeliveryGate& gate) noexcept {
-        const std::uint64_t before = gate::t_passes.delivery.load(std::memory_order_relaxed);
+        const std::uint64_t before = gate::ThisThread().delivery.load(std::memory_order_relaxed);
         if (gate.Enter(before)) [[likely]] {
             entered_ = true;
         } else {
@@ -107,7 +107,7 @@ public:
     // back returns.
     ~Pass() {
         if (!entered_) return;
-        std::atomic<std::uint64_t>& passes = gate::t_passes.delivery;
+        std::atomic<std::uint64_t>& passes = gate::ThisThread().delivery;
         passes.store(passes.load(std::memory_order_relaxed) - 1, std::memory_order_release);
     }
     Pass(const Pass&) = delete;

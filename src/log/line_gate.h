@@ -51,11 +51,11 @@ private:
         while (!word_.compare_exchange_weak(word, word + OneCall(word), std::memory_order_acquire,
                                             std::memory_order_relaxed)) {}
         const std::uint64_t one = OneCall(word);
-        gate::t_passes.lines += one;
+        gate::ThisThread().lines += one;
         return one;
     }
     void Leave(std::uint64_t one) noexcept {
-        gate::t_passes.lines -= one;
+        gate::ThisThread().lines -= one;
         word_.fetch_sub(one, std::memory_order_release);
     }
 
