@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdlib>
+#include <limits>
 #include <new>
 
 #if defined(_WIN32)
@@ -14,12 +15,17 @@ namespace {
 std::atomic<std::uint64_t> g_calls{0};
 std::atomic<int> g_nothrowCountdown{-1};  // the failing call when it reaches 0; -1 none
 std::atomic<bool> g_failNextThrowing{false};
+constexpr std::size_t kAnySize = std::numeric_limits<std::size_t>::max();
+std::atomic<std::size_t> g_largestAllowed{kAnySize};  // larger calls fail
 
 bool NothrowFails() noexcept { return g_nothrowCountdown.load() >= 0 && g_nothrowCountdown.fetch_sub(1) == 0; }
 
-void* Block(std::size_t size) noexcept { return std::malloc(size != 0 ? size : 1); }
+bool TooLarge(std::size_t size) noexcept { return size > g_largestAllowed.load(); }
+
+void* Block(std::size_t size) noexcept { return TooLarge(size) ? nullptr : std::malloc(size != 0 ? size : 1); }
 
 void* AlignedBlock(std::size_t size, std::align_val_t alignment) noexcept {
+    if (TooLarge(size)) return nullptr;
     const auto align = static_cast<std::size_t>(alignment);
 #if defined(_WIN32)
     return _aligned_malloc(size != 0 ? size : 1, align);
@@ -50,9 +56,11 @@ namespace vsn::testing {
 std::uint64_t OperatorNewCalls() noexcept { return g_calls.load(std::memory_order_relaxed); }
 void FailNothrowNew(int nth) noexcept { g_nothrowCountdown = nth; }
 void FailNextThrowingNew() noexcept { g_failNextThrowing = true; }
+void FailNewLargerThan(std::size_t bytes) noexcept { g_largestAllowed = bytes; }
 void StopFailingNew() noexcept {
     g_nothrowCountdown = -1;
     g_failNextThrowing = false;
+    g_largestAllowed = kAnySize;
 }
 
 }  // namespace vsn::testing

@@ -4,6 +4,7 @@
 // aligned allocator), so that whatever owns it (a sanitizer, memcheck) still checks every block.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 namespace vsn::testing {
@@ -15,7 +16,11 @@ std::uint64_t OperatorNewCalls() noexcept;
 void FailNothrowNew(int nth) noexcept;
 // The next throwing operator new call throws std::bad_alloc.
 void FailNextThrowingNew() noexcept;
-// Neither failure is pending any more.
+// From now on every operator new call, every form, for more than `bytes` fails (the throwing ones
+// throw std::bad_alloc, the non-throwing ones answer null), as in a process near its limit, while
+// the smaller ones succeed.
+void FailNewLargerThan(std::size_t bytes) noexcept;
+// No failure is pending any more, nor a size limit.
 void StopFailingNew() noexcept;
 
 }  // namespace vsn::testing

@@ -1,43 +1,17 @@
 // The trace reader when memory runs out while it reads: one line saying where and after how many
 // rows, never an exception or silence, and nothing held.
 //
-// This binary replaces the global allocation functions, so that a test can refuse every large
-// allocation, as a process near its limit does, while the small ones (the line itself) succeed.
+// This binary replaces the global allocation functions (support/allocation_hooks.h), so that a
+// test can refuse every large allocation, as a process near its limit does, while the small ones
+// (the line itself) succeed.
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <cstdlib>
-#include <new>
+#include <cstddef>
 #include <string>
 
 #include "simulator/trace_file.h"
+#include "support/allocation_hooks.h"
 #include "support/temporary_file.h"
-
-namespace {
-
-std::atomic<std::size_t> g_largestAllowed{0};  // 0: any size
-
-void* Allocate(std::size_t size) noexcept {
-    const std::size_t largest = g_largestAllowed.load();
-    if (largest != 0 && size > largest) return nullptr;
-    return std::malloc(size != 0 ? size : 1);
-}
-
-}  // namespace
-
-void* operator new(std::size_t size) {
-    if (void* block = Allocate(size)) return block;
-    throw std::bad_alloc();
-}
-void* operator new[](std::size_t size) { return operator new(size); }
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept { return Allocate(size); }
-void* operator new[](std::size_t size, const std::nothrow_t&) noexcept { return Allocate(size); }
-void operator delete(void* block) noexcept { std::free(block); }
-void operator delete[](void* block) noexcept { std::free(block); }
-void operator delete(void* block, std::size_t) noexcept { std::free(block); }
-void operator delete[](void* block, std::size_t) noexcept { std::free(block); }
-void operator delete(void* block, const std::nothrow_t&) noexcept { std::free(block); }
-void operator delete[](void* block, const std::nothrow_t&) noexcept { std::free(block); }
 
 namespace vsn::sim {
 namespace {
@@ -50,9 +24,9 @@ TEST(TraceMemory, RunningOutWhileReadingIsOneLineNamingTheLineAndTheRowsSoFar) {
     Trace trace;
     std::string problem;
 
-    g_largestAllowed = 256 * 1024;
+    vsn::testing::FailNewLargerThan(256 * 1024);
     const bool read = ReadTrace(file.path().c_str(), trace, problem);
-    g_largestAllowed = 0;
+    vsn::testing::StopFailingNew();
 
     EXPECT_FALSE(read);
     EXPECT_TRUE(trace.rows.empty());
