@@ -13,13 +13,13 @@ if(NOT EXISTS "${OUTPUT}/html/index.html")
 endif()
 
 # The formats: the first argument of every LogLine call, and the failure lines of the sample
-# path's axis table. Each must appear on the page as a code span, in double quotes (which keep
+# path's table of them, one a line (host/accelerometer.cpp). Each must appear on the page as a code span, in double quotes (which keep
 # doxygen from taking a % for its own).
 file(READ "${LOG_LINES}" page)
 file(GLOB_RECURSE sources "${SOURCES}/*.cpp" "${SOURCES}/*.h")
 set(formats "")
 foreach(source IN LISTS sources)
-  file(STRINGS "${source}" lines REGEX "LogLine\\(\"|_G, \"Cannot")
+  file(STRINGS "${source}" lines REGEX "LogLine\\(\"|^ *\"Cannot")
   foreach(line IN LISTS lines)
     if(line MATCHES "^ *//")
       continue()
@@ -27,7 +27,7 @@ foreach(source IN LISTS sources)
     # One test at a time: a MATCHES that fails empties the match of the one before.
     if(line MATCHES "LogLine\\(\"([^\"]*)\"")
       list(APPEND formats "${CMAKE_MATCH_1}")
-    elseif(line MATCHES "_G, \"(Cannot[^\"]*)\"")
+    elseif(line MATCHES "^ *\"(Cannot[^\"]*)\",")
       list(APPEND formats "${CMAKE_MATCH_1}")
     endif()
   endforeach()
