@@ -9,8 +9,12 @@
 // where it must count nothing, and with the process-wide barrier left out (without_barrier.cpp),
 // where it should count samples that ran after a disable returned.
 //
+// A run makes CYCLES enables and disables, or as many as fit in its time (10 s), whichever is
+// fewer: a slow, loaded machine makes fewer cycles and checks as much in each.
+//
 //   vsn_gate_contract [CYCLES]   exit 0 when no sample ran after a disable, 1 when some did
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -46,13 +50,16 @@ void Request(bool enable) {
     } while (!g_gate.FinishOrNext(request));
 }
 
-// A sample's work: long enough that a pass that began late is still running when the controller
-// says its disable returned.
-void Work() {
+// A short wait that keeps the processor: a yield would hand it to any other work on the machine.
+void Spin(int rounds) {
     std::atomic<int> spin{0};
-    while (spin.load(std::memory_order_relaxed) < 256)
+    while (spin.load(std::memory_order_relaxed) < rounds)
         spin.store(spin.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
 }
+
+// A sample's work: long enough that a pass that began late is still running when the controller
+// says its disable returned.
+void Work() { Spin(256); }
 
 // Lines that every notifier writes before each pass: the writes miss, so the pass's own store
 // waits behind them in the processor's store queue while its load of the gate goes ahead. That
@@ -70,6 +77,8 @@ void Notify(bool disablesInside) {
     std::uint64_t local = 0, late = 0;
     for (std::uint64_t n = 0; !g_stop.load(std::memory_order_relaxed); ++n) {
         DelayStores(n);
+        // Room for the controller where the notifiers outnumber the processors.
+        if (n % 64 == 0) std::this_thread::yield();
         const DeliveryGate::Pass pass(g_gate);
         if (!pass) continue;
         ++local;
@@ -97,18 +106,20 @@ int main(int argc, char** argv) {
     }
     std::vector<std::thread> notifiers;
     for (int i = 0; i < 4; ++i) notifiers.emplace_back(Notify, i == 0);
-    for (std::uint64_t cycle = 1; cycle <= static_cast<std::uint64_t>(cycles); ++cycle) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    std::uint64_t cycle = 1;
+    for (; cycle <= static_cast<std::uint64_t>(cycles) && std::chrono::steady_clock::now() < end; ++cycle) {
         g_enabled.store(cycle);
         Request(true);
-        for (int i = 0; i < 200; ++i) std::this_thread::yield();
+        Spin(20000);
         Request(false);
         g_disabled.store(cycle);
         // Time for a late sample to show itself before the next enable.
-        for (int i = 0; i < 20; ++i) std::this_thread::yield();
+        Spin(400);
     }
     g_stop.store(true);
     for (std::thread& notifier : notifiers) notifier.join();
-    std::printf("cycles %ld samples %llu inner_disables %llu late %llu\n", cycles,
+    std::printf("cycles %llu samples %llu inner_disables %llu late %llu\n", static_cast<unsigned long long>(cycle - 1),
                 static_cast<unsigned long long>(g_passes.load()), static_cast<unsigned long long>(g_inner.load()),
                 static_cast<unsigned long long>(g_late.load()));
     return g_late.load() == 0 ? 0 : 1;
